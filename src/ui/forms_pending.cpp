@@ -1,0 +1,19 @@
+// Makers of the dialogs not written yet: the main window opens nothing for them.
+// Each form's unit takes its maker out of this file when it lands.
+#include "ui/forms.h"
+
+namespace tl {
+
+Tl_Dialog* Make_Frm_Quick_Name(Mdl_TL&, Status_Labels&) { return nullptr; }
+Tl_Dialog* Make_Frm_Quick_IP(Mdl_TL&, Status_Labels&) { return nullptr; }
+Tl_Dialog* Make_Frm_Quick_Char(Mdl_TL&, Status_Labels&) { return nullptr; }
+Tl_Dialog* Make_Frm_Player(Mdl_TL&, Status_Labels&) { return nullptr; }
+Tl_Dialog* Make_Frm_Keys(Mdl_TL&, Status_Labels&) { return nullptr; }
+Tl_Dialog* Make_Frm_Mouse(Mdl_TL&, Status_Labels&) { return nullptr; }
+Tl_Dialog* Make_Frm_JoyStick(Mdl_TL&, Status_Labels&) { return nullptr; }
+Tl_Dialog* Make_Frm_Options(Mdl_TL&, Status_Labels&) { return nullptr; }
+Tl_Dialog* Make_Frm_Taunts(Mdl_TL&, Status_Labels&) { return nullptr; }
+Tl_Dialog* Make_Frm_MultiPlayer(Mdl_TL&, Status_Labels&) { return nullptr; }
+Tl_Dialog* Make_Frm_About(Mdl_TL&, Status_Labels&) { return nullptr; }
+
+}  // namespace tl
