@@ -1,4 +1,5 @@
 #pragma once
+// Before changing this project, read CONTRIBUTING.md at the root.
 
 #include <memory>
 #include <optional>
