@@ -5,9 +5,6 @@
 
 namespace tl {
 
-Tl_Dialog* Make_Frm_Quick_Name(Mdl_TL&, Status_Labels&) { return nullptr; }
-Tl_Dialog* Make_Frm_Quick_IP(Mdl_TL&, Status_Labels&) { return nullptr; }
-Tl_Dialog* Make_Frm_Quick_Char(Mdl_TL&, Status_Labels&) { return nullptr; }
 Tl_Dialog* Make_Frm_Player(Mdl_TL&, Status_Labels&) { return nullptr; }
 Tl_Dialog* Make_Frm_Keys(Mdl_TL&, Status_Labels&) { return nullptr; }
 Tl_Dialog* Make_Frm_Mouse(Mdl_TL&, Status_Labels&) { return nullptr; }

@@ -1,0 +1,214 @@
+#include "ui/frm_main.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+
+#include "store/catalogue.h"
+#include "ui/forms.h"
+#include "ui/look.h"
+#include "ui/messages.h"
+
+namespace tl {
+
+namespace {
+// Layout, in twips: one column at the left edge, each small button just right of its label.
+constexpr int Client_Width = 2115;
+constexpr int Client_Height = 6480;
+constexpr int Column_Left = 120;
+constexpr int Label_Width = 1740;
+constexpr int Status_Height = 375;
+constexpr int Small_Button_Width = 135;
+constexpr int Button_Width = 1860;
+constexpr int Button_Height = 495;
+constexpr int Toggle_Height = 270;
+constexpr int Minimized_Outer_Height = 2055;
+constexpr int Maximized_Outer_Height = 6855;
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+}  // namespace
+
+Frm_Main::Frm_Main(Mdl_TL& store, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      store_(store),
+      host_(new Dialog_Host(this)) {
+    setObjectName(QStringLiteral("Frm_Main"));
+    setWindowTitle(tr("TL Config"));
+    look::Apply(this, 9.75);
+    setFont(look::Font(9.75, true));
+    setFixedSize(look::Twips_X(Client_Width, this), look::Twips_Y(Client_Height, this));
+
+    Lbl_Current_Player = Make_Status_Label("Lbl_Current_Player", 120);
+    Make_Small_Button("Cmd_Fst_Name", tr("Quick Player"), 120);
+    Lbl_Current_Ip = Make_Status_Label("Lbl_Current_Ip", 480);
+    Make_Small_Button("Cmd_Fst_IP", tr("Quick IP"), 480);
+    Lbl_Current_Char = Make_Status_Label("Lbl_Current_Char", 840);
+    Lbl_Current_Char->setWordWrap(true);
+    Lbl_Current_Char->setFont(look::Font(8.25, true));
+    Make_Small_Button("Cmd_Fst_Char", tr("Quick Character"), 840);
+
+    Cmd_Min = Make_Button("Cmd_Min", tr("Minimized"), 1320, Toggle_Height);
+    Cmd_Max = Make_Button("Cmd_Max", tr("Maximized"), 1320, Toggle_Height);
+    Cmd_Max->hide();
+
+    const struct {
+        const char* name;
+        QString caption;
+        int top;
+        const char* form;
+        Maker make;
+    } dialogs[] = {
+        {"Cmd_Player", tr("Player"), 1680, "Frm_Player", Make_Frm_Player},
+        {"Cmd_Keys", tr("Keyboard"), 2160, "Frm_Keys", Make_Frm_Keys},
+        {"Cmd_Mouse", tr("Mouse"), 2640, "Frm_Mouse", Make_Frm_Mouse},
+        {"Cmd_Joystick", tr("JoyStick"), 3120, "Frm_JoyStick", Make_Frm_JoyStick},
+        {"Cmd_Options", tr("Options"), 3720, "Frm_Options", Make_Frm_Options},
+        {"Cmd_Taunts", tr("Taunts"), 4200, "Frm_Taunts", Make_Frm_Taunts},
+        {"Cmd_MultiPlayer", tr("Multiplayer"), 4680, "Frm_MultiPlayer", Make_Frm_MultiPlayer},
+    };
+    for (const auto& d : dialogs) {
+        QPushButton* button = Make_Button(d.name, d.caption, d.top, Button_Height);
+        connect(button, &QPushButton::clicked, this,
+                [this, form = QString::fromLatin1(d.form), make = d.make] { Open(form, make); });
+    }
+    QPushButton* refresh = Make_Button("Cmd_Refresh", tr("Refresh"), 5280, Button_Height);
+    QPushButton* about = Make_Button("Cmd_About", tr("About"), 5880, Button_Height);
+
+    const struct {
+        const char* button;
+        const char* form;
+        Maker make;
+    } quick[] = {
+        {"Cmd_Fst_Name", "Frm_Quick_Name", Make_Frm_Quick_Name},
+        {"Cmd_Fst_IP", "Frm_Quick_IP", Make_Frm_Quick_IP},
+        {"Cmd_Fst_Char", "Frm_Quick_Char", Make_Frm_Quick_Char},
+    };
+    for (const auto& q : quick) {
+        connect(findChild<QPushButton*>(QString::fromLatin1(q.button)), &QPushButton::clicked, this,
+                [this, form = QString::fromLatin1(q.form), make = q.make] { Open(form, make); });
+    }
+
+    connect(Cmd_Min, &QPushButton::clicked, this, &Frm_Main::Cmd_Min_Click);
+    connect(Cmd_Max, &QPushButton::clicked, this, &Frm_Main::Cmd_Max_Click);
+    connect(refresh, &QPushButton::clicked, this, &Frm_Main::Cmd_Refresh_Click);
+    connect(about, &QPushButton::clicked, this,
+            [this] { Open(QStringLiteral("Frm_About"), Make_Frm_About); });
+}
+
+Frm_Main::~Frm_Main() = default;
+
+QLabel* Frm_Main::Make_Status_Label(const char* name, int top) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, look::Orange());
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+    label->setGeometry(look::Twips_X(Column_Left, this), look::Twips_Y(top, this),
+                       look::Twips_X(Label_Width, this), look::Twips_Y(Status_Height, this));
+    return label;
+}
+
+QPushButton* Frm_Main::Make_Small_Button(const char* name, const QString& toolTip, int top) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    button->setGeometry(look::Twips_X(Column_Left + Label_Width, this), look::Twips_Y(top, this),
+                        look::Twips_X(Small_Button_Width, this),
+                        look::Twips_Y(Status_Height, this));
+    return button;
+}
+
+QPushButton* Frm_Main::Make_Button(const char* name, const QString& caption, int top, int height) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(look::Font(12, true));
+    button->setGeometry(look::Twips_X(Column_Left, this), look::Twips_Y(top, this),
+                        look::Twips_X(Button_Width, this), look::Twips_Y(height, this));
+    return button;
+}
+
+void Frm_Main::Form_Load() {
+    store_.Fill_Catalogue();
+    Cmd_Refresh_Click();
+}
+
+void Frm_Main::Report_Read_Problem() {
+    const Status status = store_.registry().readStatus();
+    if (status) return;
+    Messages::error(
+        this, tr("Reading the settings"),
+        tr("The registry file %1 could not be read.\n\n%2\n\nTLConfig shows what it could read. "
+           "Fix or replace the file, or choose another one with --registry or --prefix.")
+            .arg(Text(store_.registry().filePath()), Text(status.message)));
+}
+
+void Frm_Main::Show_Player() {
+    Lbl_Current_Player->setText(Text(store_.Current_Player));
+}
+
+void Frm_Main::Show_Ip() {
+    Lbl_Current_Ip->setText(Text(store_.Tbl_IP.text(0)));
+}
+
+void Frm_Main::Show_Char() {
+    Lbl_Current_Char->setText(Text(store_.Character_Name(store_.Tbl_Multiplayer.text(5))));
+}
+
+void Frm_Main::Open(const QString& key, const Maker& make) {
+    if (host_->Loaded(key)) {
+        host_->Open(key, {});
+        return;
+    }
+    Tl_Dialog* dialog = make(store_, *this);
+    if (!dialog) return;
+    host_->Open(key, [dialog] { return dialog; });
+}
+
+void Frm_Main::Set_Outer_Height(int twips) {
+    // The frame is known only once the window system has decorated the window.
+    const int frame = std::max(0, frameGeometry().height() - height());
+    setFixedHeight(std::max(1, look::Twips_Y(twips, this) - frame));
+}
+
+void Frm_Main::Cmd_Min_Click() {
+    Cmd_Min->hide();
+    Cmd_Max->show();
+    Set_Outer_Height(Minimized_Outer_Height);
+}
+
+void Frm_Main::Cmd_Max_Click() {
+    Cmd_Max->hide();
+    Cmd_Min->show();
+    Set_Outer_Height(Maximized_Outer_Height);
+}
+
+void Frm_Main::Cmd_Refresh_Click() {
+    store_.Load_Current_Player();
+    store_.Load_Multiplayer();
+    store_.Load_IP();
+    Show_Player();
+    Show_Ip();
+    Show_Char();
+}
+
+void Frm_Main::closeEvent(QCloseEvent* event) {
+    // While a dialog is open the main window takes no input, its close box included.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace tl

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "ui/dialog_rule.h"
+
+class QLabel;
+class QPushButton;
+
+namespace tl {
+
+class Mdl_TL;
+
+// The main window: three status lines with their quick buttons, a column of buttons that open
+// the settings dialogs, Refresh, and the toggle that shrinks the window to its status area.
+class Frm_Main : public QWidget, public Status_Labels {
+    Q_OBJECT
+  public:
+    explicit Frm_Main(Mdl_TL& store, QWidget* parent = nullptr);
+    ~Frm_Main() override;
+
+    // Start-up: fills the catalogue, loads the current player, the multiplayer and address
+    // tables, and shows the status. Runs once, before the window is shown.
+    void Form_Load();
+
+    // Tells the user, once, when the registry file could not be read at start-up.
+    void Report_Read_Problem();
+
+    void Show_Player() override;
+    void Show_Ip() override;
+    void Show_Char() override;
+
+    Dialog_Host& host() { return *host_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    using Maker = std::function<Tl_Dialog*(Mdl_TL&, Status_Labels&)>;
+
+    QLabel* Make_Status_Label(const char* name, int top);
+    QPushButton* Make_Small_Button(const char* name, const QString& toolTip, int top);
+    QPushButton* Make_Button(const char* name, const QString& caption, int top, int height);
+    // Opens the dialog by the common dialog rule; a dialog that is not built yet opens nothing.
+    void Open(const QString& key, const Maker& make);
+    // Sets the window's outer height, title bar and border included.
+    void Set_Outer_Height(int twips);
+
+    void Cmd_Min_Click();
+    void Cmd_Max_Click();
+    void Cmd_Refresh_Click();
+
+    Mdl_TL& store_;
+    Dialog_Host* host_;
+    QLabel* Lbl_Current_Player;
+    QLabel* Lbl_Current_Ip;
+    QLabel* Lbl_Current_Char;
+    QPushButton* Cmd_Min;
+    QPushButton* Cmd_Max;
+};
+
+}  // namespace tl

@@ -1,0 +1,51 @@
+#include "ui/frm_quick_char.h"
+
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "store/catalogue.h"
+#include "ui/forms.h"
+#include "ui/look.h"
+
+namespace tl {
+
+Frm_Quick_Char::Frm_Quick_Char(Mdl_TL& store, Status_Labels& labels)
+    : Tl_Dialog(store, labels), Lst_Char(new QListWidget(this)) {
+    setObjectName(QStringLiteral("Frm_Quick_Char"));
+    setWindowTitle(tr("Quick Character"));
+    Apply_Look();
+    Lst_Char->setObjectName(QStringLiteral("Lst_Char"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Lst_Char);
+    resize(look::Twips_X(2400, this), look::Twips_Y(2400, this));
+    connect(Lst_Char, &QListWidget::itemDoubleClicked, this, &Frm_Quick_Char::Lst_Char_DblClick);
+}
+
+void Frm_Quick_Char::Form_Load() {
+    for (const std::string& name : store_.Char_Names)
+        Lst_Char->addItem(QString::fromStdString(name));
+    // A stored text that names no character selects nothing; any choice then replaces it.
+    const auto index = Mdl_TL::Character_Index(store_.Tbl_Multiplayer.text(5));
+    Lst_Char->setCurrentRow(index ? *index : -1);
+    Lst_Char->setFocus();
+}
+
+void Frm_Quick_Char::Lst_Char_DblClick(QListWidgetItem* item) {
+    const int position = Lst_Char->row(item);
+    if (position < 0) return;
+    const std::string text = std::to_string(position);
+    Scope scope(store_.registry());
+    store_.registry().WriteStringValue(HKEY_LOCAL_MACHINE, store_.Reg_Paths.Multiplayer,
+                                       "Character", text);
+    if (!Report(scope.commit(), tr("Saving the character"))) return;
+    store_.Tbl_Multiplayer.setText(5, text);
+    Close_Step();
+    labels_.Show_Char();
+}
+
+Tl_Dialog* Make_Frm_Quick_Char(Mdl_TL& store, Status_Labels& labels) {
+    return new Frm_Quick_Char(store, labels);
+}
+
+}  // namespace tl

@@ -1,0 +1,84 @@
+#include "ui/frm_quick_ip.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "store/catalogue.h"
+#include "ui/forms.h"
+#include "ui/look.h"
+
+namespace tl {
+
+namespace {
+// Enough for a dotted address of four three-digit numbers.
+constexpr int Max_Address_Length = 15;
+}  // namespace
+
+Frm_Quick_IP::Frm_Quick_IP(Mdl_TL& store, Status_Labels& labels)
+    : Tl_Dialog(store, labels),
+      Lbl_IP(new QLabel(tr("New IP"), this)),
+      Txt_IP(new QLineEdit(this)),
+      Cmd_Ok(new QPushButton(tr("Accept"), this)) {
+    setObjectName(QStringLiteral("Frm_Quick_IP"));
+    setWindowTitle(tr("Quick IP"));
+    Apply_Look();
+    Lbl_IP->setObjectName(QStringLiteral("Lbl_IP"));
+    Txt_IP->setObjectName(QStringLiteral("Txt_IP"));
+    Cmd_Ok->setObjectName(QStringLiteral("Cmd_Ok"));
+    Lbl_IP->setFont(look::Font(9.75, true));
+    Cmd_Ok->setFont(look::Font(9.75, true));
+    Txt_IP->setMaxLength(Max_Address_Length);
+
+    const auto x = [this](int twips) { return look::Twips_X(twips, this); };
+    const auto y = [this](int twips) { return look::Twips_Y(twips, this); };
+    Lbl_IP->setGeometry(x(120), y(120), x(735), y(375));
+    Txt_IP->setGeometry(x(900), y(120), x(1935), y(375));
+    Cmd_Ok->setGeometry(x(120), y(600), x(2715), y(375));
+    setFixedSize(x(2955), y(1095));
+    setTabOrder(Txt_IP, Cmd_Ok);
+
+    connect(Txt_IP, &QLineEdit::textChanged, this, &Frm_Quick_IP::Txt_IP_Change);
+    connect(Cmd_Ok, &QPushButton::clicked, this, &Frm_Quick_IP::Cmd_Ok_Click);
+}
+
+void Frm_Quick_IP::Form_Load() {
+    Txt_IP->setText(QString::fromStdString(store_.Tbl_IP.text(0)));
+    Txt_IP->selectAll();
+    Txt_IP->setFocus();
+}
+
+void Frm_Quick_IP::Txt_IP_Change(const QString& text) {
+    // Once there was something to accept, Enter keeps pressing "Accept".
+    if (!text.isEmpty()) Cmd_Ok->setDefault(true);
+}
+
+bool Frm_Quick_IP::Form_KeyPress(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier && Cmd_Ok->isDefault()) {
+        Cmd_Ok->click();
+        return true;
+    }
+    return Tl_Dialog::Form_KeyPress(event);
+}
+
+void Frm_Quick_IP::Cmd_Ok_Click() {
+    const std::string text = Txt_IP->text().toStdString();
+    if (!text.empty()) {
+        Scope scope(store_.registry());
+        store_.registry().WriteStringValue(HKEY_LOCAL_MACHINE, store_.Reg_Paths.IP,
+                                           "Server Address", text);
+        if (!Report(scope.commit(), tr("Saving the server address"))) return;
+        store_.Tbl_IP.setText(0, text);
+    }
+    Close_Step();
+    labels_.Show_Ip();
+}
+
+Tl_Dialog* Make_Frm_Quick_IP(Mdl_TL& store, Status_Labels& labels) {
+    return new Frm_Quick_IP(store, labels);
+}
+
+}  // namespace tl

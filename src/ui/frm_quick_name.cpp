@@ -1,0 +1,53 @@
+#include "ui/frm_quick_name.h"
+
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "store/catalogue.h"
+#include "ui/forms.h"
+#include "ui/look.h"
+
+namespace tl {
+
+Frm_Quick_Name::Frm_Quick_Name(Mdl_TL& store, Status_Labels& labels)
+    : Tl_Dialog(store, labels), Lst_Name(new QListWidget(this)) {
+    setObjectName(QStringLiteral("Frm_Quick_Name"));
+    setWindowTitle(tr("Quick Name"));
+    Apply_Look();
+    Lst_Name->setObjectName(QStringLiteral("Lst_Name"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Lst_Name);
+    resize(look::Twips_X(2400, this), look::Twips_Y(2400, this));
+    connect(Lst_Name, &QListWidget::itemDoubleClicked, this, &Frm_Quick_Name::Lst_Name_DblClick);
+}
+
+void Frm_Quick_Name::Form_Load() {
+    store_.Player_List = store_.registry().ListSubkeys(HKEY_LOCAL_MACHINE, store_.Users_Path);
+    int current = 0;
+    for (std::size_t i = 0; i < store_.Player_List.size(); ++i) {
+        const std::string& name = store_.Player_List[i];
+        Lst_Name->addItem(QString::fromStdString(name));
+        if (name == store_.Current_Player) current = static_cast<int>(i);
+    }
+    if (Lst_Name->count() > 0) Lst_Name->setCurrentRow(current);
+    Lst_Name->setFocus();
+}
+
+void Frm_Quick_Name::Lst_Name_DblClick(QListWidgetItem* item) {
+    const int row = Lst_Name->row(item);
+    if (row < 0 || row >= static_cast<int>(store_.Player_List.size())) return;
+    const std::string name = store_.Player_List[row];
+    if (name != store_.Current_Player &&
+        !Report(store_.Activate_Player(name),
+                tr("Making %1 the current player").arg(QString::fromStdString(name))))
+        return;
+    Close_Step();
+    labels_.Show_Player();
+}
+
+Tl_Dialog* Make_Frm_Quick_Name(Mdl_TL& store, Status_Labels& labels) {
+    return new Frm_Quick_Name(store, labels);
+}
+
+}  // namespace tl
