@@ -1,2 +1,74 @@
-// Placeholder entry point until the command line lands.
-int main() { return 0; }
+#include <QApplication>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QTimer>
+#include <iostream>
+
+#include "app/cli.h"
+#include "app/session.h"
+#include "ui/frm_main.h"
+#include "version.h"
+
+namespace {
+
+// The name of the desktop file and of the icon, as installed.
+constexpr const char* App_Id = "tlconfig";
+
+int Run_Window(int& argc, char** argv, const tl::app::Invocation& invocation) {
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(App_Id));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(App_Id)));
+
+    tl::app::Session session(invocation.location);
+    tl::Frm_Main window(session.store);
+    window.Form_Load();
+    window.show();
+
+    if (!invocation.screenshotFile.isEmpty()) {
+        QCoreApplication::processEvents();
+        if (!window.grab().save(invocation.screenshotFile, "PNG")) {
+            std::cerr << "tlconfig: cannot write " << invocation.screenshotFile.toStdString()
+                      << '\n';
+            return tl::app::Exit_Failed;
+        }
+        return tl::app::Exit_Ok;
+    }
+
+    // Once the window is up, say whether the file could be read.
+    QTimer::singleShot(0, &window, &tl::Frm_Main::Report_Read_Problem);
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using tl::app::Invocation;
+    QCoreApplication::setApplicationName(QStringLiteral("tlconfig"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TLCONFIG_VERSION));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const Invocation invocation = tl::app::Parse_Arguments(arguments);
+
+    switch (invocation.mode) {
+        case Invocation::Mode::Help:
+            std::cout << tl::app::Help_Text().toStdString();
+            return tl::app::Exit_Ok;
+        case Invocation::Mode::Version:
+            std::cout << "tlconfig " << TLCONFIG_VERSION << '\n';
+            return tl::app::Exit_Ok;
+        case Invocation::Mode::Usage_Error:
+            std::cerr << "tlconfig: " << invocation.error.toStdString() << '\n'
+                      << "Try 'tlconfig --help' for more information.\n";
+            return tl::app::Exit_Usage;
+        case Invocation::Mode::Command: {
+            // No window system needed: the commands run on a display-less machine too.
+            QCoreApplication app(argc, argv);
+            return tl::app::Run_Command(invocation, std::cout, std::cerr);
+        }
+        case Invocation::Mode::Window:
+            break;
+    }
+    return Run_Window(argc, argv, invocation);
+}

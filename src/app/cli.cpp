@@ -1,0 +1,301 @@
+#include "app/cli.h"
+
+#include <QCommandLineParser>
+#include <algorithm>
+#include <ostream>
+
+#include "app/session.h"
+#include "store/catalogue.h"
+#include "store/registry.h"
+
+namespace tl::app {
+
+namespace {
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
+// Messages go out on one line, so that a script can log them as they come.
+std::string One_Line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// A failed commit says which file it could not write, whatever the store's words were.
+Status Naming_File(Status status, const std::string& file) {
+    if (status.ok || status.message.find(file) != std::string::npos) return status;
+    return Status::failure("cannot write " + file + ": " + status.message);
+}
+
+Status Need_Player(Mdl_TL& store, const std::string& name, const char* what) {
+    if (store.Player_Exists(name)) return Status::success();
+    return Status::failure("there is no player named \"" + name + "\" " + what);
+}
+
+Status Where(Command_Context& context, const QStringList&) {
+    const RegistryChoice& choice = context.session.choice;
+    context.out << choice.file << '\n' << choice.reason << '\n';
+    for (const std::string& other : choice.others) context.out << "also found: " << other << '\n';
+    return Status::success();
+}
+
+Status Keys(Command_Context& context, const QStringList& args) {
+    for (const std::string& name :
+         context.session.registry.ListSubkeys(HKEY_LOCAL_MACHINE, Utf8(args[0])))
+        context.out << name << '\n';
+    return Status::success();
+}
+
+Status Get(Command_Context& context, const QStringList& args) {
+    Registry& registry = context.session.registry;
+    const std::string key = Utf8(args[0]);
+    const std::string name = Utf8(args[1]);
+    const std::optional<RegValue> value = registry.ReadValue(key, name);
+    if (!value) return Status::failure("there is no value \"" + name + "\" in " + key);
+    if (value->type != REG_SZ)
+        return Status::failure("the value \"" + name + "\" in " + key + " is not a string");
+    context.out << registry.ReadStringValue(HKEY_LOCAL_MACHINE, key, name, "") << '\n';
+    return Status::success();
+}
+
+Status Set(Command_Context& context, const QStringList& args) {
+    context.session.registry.WriteStringValue(HKEY_LOCAL_MACHINE, Utf8(args[0]), Utf8(args[1]),
+                                              Utf8(args[2]));
+    return Status::success();
+}
+
+Status Create_Key(Command_Context& context, const QStringList& args) {
+    context.session.registry.CreateKeyPath(HKEY_LOCAL_MACHINE, Utf8(args[0]));
+    return Status::success();
+}
+
+Status Delete_Key(Command_Context& context, const QStringList& args) {
+    context.session.registry.DeleteKeyPath(HKEY_LOCAL_MACHINE, Utf8(args[0]));
+    return Status::success();
+}
+
+Status Players(Command_Context& context, const QStringList&) {
+    Mdl_TL& store = context.session.store;
+    store.Fill_Catalogue();
+    store.Load_Current_Player();
+    for (const std::string& name : store.Player_List)
+        context.out << (name == store.Current_Player ? "* " : "  ") << name << '\n';
+    return Status::success();
+}
+
+Status Activate(Command_Context& context, const QStringList& args) {
+    Mdl_TL& store = context.session.store;
+    store.Fill_Catalogue();
+    store.Load_Current_Player();
+    return store.Activate_Player(Utf8(args[0]));
+}
+
+Status Create(Command_Context& context, const QStringList& args) {
+    Mdl_TL& store = context.session.store;
+    store.Fill_Catalogue();
+    store.Load_Current_Player();
+    const std::string name = Utf8(args[0]);
+    // The window asks before it overwrites a player; a script cannot be asked.
+    if (store.Player_Exists(name))
+        return Status::failure("a player named \"" + name +
+                               "\" already exists; delete it first to create it anew");
+    const std::string keysFrom = Utf8(args[1]);
+    const std::string mouseFrom = Utf8(args[2]);
+    const std::string joyStickFrom = Utf8(args[3]);
+    for (const Status& status :
+         {Need_Player(store, keysFrom, "to copy key bindings from"),
+          Need_Player(store, mouseFrom, "to copy mouse settings from"),
+          Need_Player(store, joyStickFrom, "to copy joystick settings from")})
+        if (!status) return status;
+    return store.Create_Player(name, keysFrom, mouseFrom, joyStickFrom);
+}
+
+Status Delete(Command_Context& context, const QStringList& args) {
+    Mdl_TL& store = context.session.store;
+    store.Fill_Catalogue();
+    store.Load_Current_Player();
+    return store.Delete_Player(Utf8(args[0]));
+}
+
+const Command* Find_Command(const QString& name) {
+    for (const Command& command : Commands())
+        if (command.name == name) return &command;
+    return nullptr;
+}
+
+int Required_Arguments(const Command& command) {
+    return static_cast<int>(std::count_if(command.arguments.begin(), command.arguments.end(),
+                                          [](const QString& a) { return !a.startsWith('['); }));
+}
+
+QString Synopsis(const Command& command) {
+    return (QStringList{command.name} + command.arguments).join(' ');
+}
+
+Invocation Only(Invocation::Mode mode, QString error = {}) {
+    Invocation invocation;
+    invocation.mode = mode;
+    invocation.error = std::move(error);
+    return invocation;
+}
+
+Invocation Usage_Error(QString error) {
+    return Only(Invocation::Mode::Usage_Error, std::move(error));
+}
+
+}  // namespace
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"where",
+         {},
+         "Print the registry file in use, then why it was chosen.",
+         false,
+         false,
+         Where},
+        {"keys", {"KEY"}, "Print the names of the subkeys of KEY.", false, true, Keys},
+        {"get",
+         {"KEY", "NAME"},
+         "Print the text of the string value NAME of KEY.",
+         false,
+         true,
+         Get},
+        {"set",
+         {"KEY", "NAME", "TEXT"},
+         "Store TEXT as the string value NAME of KEY.",
+         true,
+         true,
+         Set},
+        {"create-key",
+         {"KEY"},
+         "Create KEY and every missing key above it.",
+         true,
+         true,
+         Create_Key},
+        {"delete-key", {"KEY"}, "Delete KEY with everything below it.", true, true, Delete_Key},
+        {"players",
+         {},
+         "List the players; the current one is marked with '*'.",
+         false,
+         true,
+         Players},
+        {"activate", {"NAME"}, "Make NAME the current player.", true, true, Activate},
+        {"create",
+         {"NAME", "KEYS_FROM", "MOUSE_FROM", "JOYSTICK_FROM"},
+         "Create player NAME with the key bindings, mouse and joystick settings of three "
+         "existing players.",
+         true,
+         true,
+         Create},
+        {"delete", {"NAME"}, "Delete player NAME.", true, true, Delete},
+    };
+    return commands;
+}
+
+Invocation Parse_Arguments(const QStringList& arguments) {
+    QCommandLineParser parser;
+    // Everything after the command is its arguments, even a text that starts with '-'.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help({"h", "help"}, "help");
+    const QCommandLineOption version({"v", "version"}, "version");
+    const QCommandLineOption registry("registry", "registry", "FILE");
+    const QCommandLineOption prefix("prefix", "prefix", "DIR");
+    const QCommandLineOption screenshot("screenshot", "screenshot", "FILE");
+    parser.addOptions({help, version, registry, prefix, screenshot});
+    if (!parser.parse(arguments)) return Usage_Error(parser.errorText());
+
+    if (parser.isSet(help)) return Only(Invocation::Mode::Help);
+    if (parser.isSet(version)) return Only(Invocation::Mode::Version);
+
+    Invocation invocation;
+    if (parser.isSet(registry) && parser.isSet(prefix))
+        return Usage_Error("--registry and --prefix cannot be used together");
+    for (const QCommandLineOption* option : {&registry, &prefix, &screenshot}) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty())
+            return Usage_Error("--" + option->names().constFirst() + " needs a non-empty value");
+    }
+    if (parser.isSet(registry)) invocation.location.registryFile = Utf8(parser.value(registry));
+    if (parser.isSet(prefix)) invocation.location.prefixDir = Utf8(parser.value(prefix));
+    invocation.screenshotFile = parser.value(screenshot);
+
+    invocation.command = parser.positionalArguments();
+    if (invocation.command.isEmpty()) return invocation;
+    if (!invocation.screenshotFile.isEmpty())
+        return Usage_Error("--screenshot cannot be used with a command");
+
+    const Command* command = Find_Command(invocation.command.constFirst());
+    if (!command) return Usage_Error("unknown command '" + invocation.command.constFirst() + "'");
+    const int given = static_cast<int>(invocation.command.size()) - 1;
+    if (given < Required_Arguments(*command) || given > command->arguments.size())
+        return Usage_Error("usage: tlconfig " + Synopsis(*command));
+    for (int i = 0; i < given; ++i) {
+        // An empty key path would name the whole root.
+        if (command->arguments[i].contains("KEY") && invocation.command[i + 1].isEmpty())
+            return Usage_Error(command->arguments[i] + " must not be empty");
+    }
+    invocation.mode = Invocation::Mode::Command;
+    return invocation;
+}
+
+QString Help_Text() {
+    QString text;
+    text += "Usage: tlconfig [--registry FILE | --prefix DIR] [COMMAND [ARGUMENTS...]]\n\n";
+    text +=
+        "TLConfig changes the settings of the game Tolvane, which keeps them in the registry\n"
+        "of its Wine prefix. Without a command it opens its window; with a command it works\n"
+        "without a window and prints its results on standard output, one item a line.\n\n";
+    text +=
+        "Options:\n"
+        "  -h, --help       Show this help and exit.\n"
+        "  -v, --version    Show the version and exit.\n"
+        "  --registry FILE  Use this registry file (a Wine system.reg).\n"
+        "  --prefix DIR     Use the system.reg of this Wine prefix.\n\n";
+    text += "Commands:\n";
+    int width = 0;
+    for (const Command& command : Commands())
+        width = std::max(width, static_cast<int>(Synopsis(command).size()));
+    for (const Command& command : Commands())
+        text += "  " + Synopsis(command).leftJustified(width + 2) + command.summary + "\n";
+    text +=
+        "\nKEY is a key path below HKEY_LOCAL_MACHINE, with backslashes, for example\n"
+        "  'SOFTWARE\\Brightmoor Entertainment Company\\Tolvane\\Users'\n\n"
+        "Without --registry or --prefix, TLConfig uses $WINEPREFIX/system.reg, else\n"
+        "~/.wine/system.reg when it exists, else a file of its own in\n"
+        "$XDG_CONFIG_HOME/tlconfig/. 'tlconfig where' tells which file is in use and why.\n\n"
+        "Exit status: 0 on success; 1 when the action failed (nothing was written; the\n"
+        "reason is on standard error); 2 on a usage error.\n";
+    return text;
+}
+
+int Run_Command(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+    const Command* command = Find_Command(invocation.command.constFirst());
+    if (!command) return Exit_Usage;
+    Session session(invocation.location);
+    const std::string& file = session.registry.filePath();
+    if (command->reads) {
+        const Status status = session.registry.readStatus();
+        if (!status) {
+            err << "tlconfig: cannot read " << file << ": " << One_Line(status.message) << '\n';
+            return Exit_Failed;
+        }
+    }
+    Command_Context context{session, out};
+    const QStringList arguments = invocation.command.mid(1);
+    Status status;
+    if (command->writes) {
+        Scope scope(session.registry);
+        status = command->run(context, arguments);
+        if (status) status = Naming_File(scope.commit(), file);
+    } else {
+        status = command->run(context, arguments);
+    }
+    out.flush();
+    if (!status) {
+        err << "tlconfig: " << One_Line(status.message) << '\n';
+        return Exit_Failed;
+    }
+    return Exit_Ok;
+}
+
+}  // namespace tl::app

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "store/catalogue.h"
+#include "store/location.h"
+#include "store/registry.h"
+
+namespace tl::app {
+
+// The registry file chosen for this run and the store built on it, shared by the window and
+// the command line so that both open the file the same way.
+class Session {
+  public:
+    explicit Session(const LocationRequest& request);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const RegistryChoice choice;
+    Registry registry;
+    Mdl_TL store;
+};
+
+}  // namespace tl::app
