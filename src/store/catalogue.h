@@ -18,9 +18,9 @@ struct Setting_Row {
 };
 
 class Setting_Table {
-public:
+  public:
     Setting_Table() = default;
-    explicit Setting_Table(std::initializer_list<const char*> names);
+    Setting_Table(std::initializer_list<const char*> names);
 
     int size() const { return static_cast<int>(rows.size()); }
     const std::string& name(int r) const { return rows.at(r).name; }
@@ -42,7 +42,7 @@ inline constexpr const char* Default_Player = "Default User";
 // The store: the catalogue of keys and value names, the tables that mirror them, and the
 // players. Everything goes through the Registry it was given.
 class Mdl_TL {
-public:
+  public:
     // Fills the fixed part of the catalogue; Fill_Catalogue() adds the player list.
     explicit Mdl_TL(Registry& registry);
 
@@ -110,7 +110,7 @@ public:
     Setting_Table Tbl_Sound, Tbl_Music, Tbl_Cheats, Tbl_Options, Tbl_Multiplayer, Tbl_Taunts,
         Tbl_IP, Tbl_Keys, Tbl_JoyStick, Tbl_Mouse, Tbl_Install, Tbl_RCP;
 
-private:
+  private:
     void Load_Table(Setting_Table& table, const std::string& keyPath);
     void Save_Table(const Setting_Table& table, const std::string& keyPath);
     void Copy_Values(const Setting_Table& names, const std::string& from, const std::string& to);

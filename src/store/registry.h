@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/hive_file.h"
 #include "store/status.h"
 
 namespace tl {
@@ -37,7 +38,7 @@ struct RegValue {
 // Asked around every commit, so that no commit lands while someone else owns the file
 // (a running wineserver). begin() may refuse; end() always follows a successful begin().
 class CommitGuard {
-public:
+  public:
     virtual ~CommitGuard() = default;
     virtual Status begin() = 0;
     virtual void end() = 0;
@@ -54,7 +55,7 @@ struct RegistryOptions {
 // file's current state; changes reach the disk at the end of the outermost Scope, or at once
 // when no Scope is open. Paths are backslash-separated below the root; texts are UTF-8.
 class Registry {
-public:
+  public:
     explicit Registry(std::string filePath, RegistryOptions options = {});
     ~Registry();
     Registry(const Registry&) = delete;
@@ -84,28 +85,26 @@ public:
 
     void setCommitGuard(std::shared_ptr<CommitGuard> guard) { guard_ = std::move(guard); }
 
-private:
+  private:
     friend class Scope;
     struct Op;
-    void refresh();
-    void apply(Op op);
-    Status commitPending();
-    std::string mapPath(std::string_view keyPath);
+    void Refresh();
+    bool Apply(const Op& op);
+    Status Commit_Pending();
+    void Discard_Pending();
+    Status Write_Op(Op op);
+    std::optional<std::vector<std::u16string>> Map_Path(std::string_view keyPath);
 
     std::string path_;
     RegistryOptions options_;
     std::unique_ptr<Hive> hive_;
     std::vector<Op> pending_;
+    bool changed_ = false;  // whether the pending writes changed anything
     Status pendingError_;
     Status last_;
     int depth_ = 0;
     std::shared_ptr<CommitGuard> guard_;
-    struct FileStamp {
-        bool exists = false;
-        unsigned long long dev = 0, ino = 0, size = 0;
-        long long mtimeNs = 0, ctimeNs = 0;
-        bool operator==(const FileStamp&) const = default;
-    } stamp_;
+    hive_file::Stamp stamp_;
     Status readStatus_;
     bool loaded_ = false;
 };
@@ -113,7 +112,7 @@ private:
 // One user action: every write inside lands in the file at once, or not at all. Scopes nest;
 // only the outermost writes. A scope that ends without commit() discards its changes.
 class Scope {
-public:
+  public:
     explicit Scope(Registry& registry);
     ~Scope();
     Scope(const Scope&) = delete;
@@ -122,7 +121,7 @@ public:
     // Writes the file (outermost scope) and says whether it worked.
     Status commit();
 
-private:
+  private:
     Registry& registry_;
     bool done_ = false;
 };

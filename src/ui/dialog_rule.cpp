@@ -37,16 +37,22 @@ bool Tl_Dialog::Form_KeyPress(QKeyEvent* event) {
 }
 
 void Tl_Dialog::Close_Step() {
-    if (host_) host_->Unload(this);
-    else close();
+    if (host_)
+        host_->Unload(this);
+    else
+        close();
 }
 
 void Tl_Dialog::Hide_Step() {
-    if (host_) host_->Hide(this);
-    else hide();
+    if (host_)
+        host_->Hide(this);
+    else
+        hide();
 }
 
-void Tl_Dialog::Apply_Look() { look::Apply(this); }
+void Tl_Dialog::Apply_Look() {
+    look::Apply(this);
+}
 
 bool Tl_Dialog::Report(const Status& status, const QString& action) {
     if (status.ok) return true;

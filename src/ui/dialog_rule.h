@@ -18,7 +18,7 @@ class Dialog_Host;
 
 // What a dialog may change on the main window: its three status labels.
 class Status_Labels {
-public:
+  public:
     virtual ~Status_Labels() = default;
     virtual void Show_Player() = 0;  // Lbl_Current_Player = Current_Player
     virtual void Show_Ip() = 0;      // Lbl_Current_Ip = Tbl_IP row 0
@@ -29,7 +29,7 @@ public:
 // focused control does; Escape runs Escape_Step(), which by default is the close step.
 class Tl_Dialog : public QWidget {
     Q_OBJECT
-public:
+  public:
     Tl_Dialog(Mdl_TL& store, Status_Labels& labels, QWidget* parent = nullptr);
     ~Tl_Dialog() override;
 
@@ -41,7 +41,7 @@ public:
     // The variant of the player manager and the taunts dialog: hide, keep everything loaded.
     void Hide_Step();
 
-protected:
+  protected:
     // Form-level key preview; return true to swallow the key.
     virtual bool Form_KeyPress(QKeyEvent* event);
     virtual void Escape_Step() { Close_Step(); }
@@ -54,7 +54,7 @@ protected:
     Mdl_TL& store_;
     Status_Labels& labels_;
 
-private:
+  private:
     friend class Dialog_Host;
     bool eventFilter(QObject* watched, QEvent* event) override;
     Dialog_Host* host_ = nullptr;
@@ -63,7 +63,7 @@ private:
 // The common dialog rule: the main window opens each dialog and refuses input while it is open.
 class Dialog_Host : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Dialog_Host(QWidget* mainWindow);
     ~Dialog_Host() override;
 
@@ -77,10 +77,10 @@ public:
     void Unload(Tl_Dialog* dialog);
     void Hide(Tl_Dialog* dialog);
 
-signals:
+  signals:
     void Dialog_Closed();
 
-private:
+  private:
     void Give_Back_Focus();
     QWidget* main_;
     QHash<QString, QPointer<Tl_Dialog>> dialogs_;

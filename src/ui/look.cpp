@@ -23,8 +23,8 @@ QString Family() {
 }
 
 double Dpi(const QWidget* widget, bool horizontal) {
-    const QScreen* screen = widget && widget->screen() ? widget->screen()
-                                                        : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
     if (!screen) return 96.0;
     return horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY();
 }

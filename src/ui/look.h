@@ -8,7 +8,9 @@ class QWidget;
 namespace tl::look {
 
 // The light orange of every window but the About box (&H0080C0FF&).
-inline QColor Orange() { return QColor(0xFF, 0xC0, 0x80); }
+inline QColor Orange() {
+    return QColor(0xFF, 0xC0, 0x80);
+}
 
 // Comic Sans MS when installed, else Comic Neue (its Debian-packaged look-alike), else the
 // default font; always italic, bold when asked.

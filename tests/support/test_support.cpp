@@ -25,12 +25,13 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ignored);
 }
 
-std::string Fixture(const std::string& name) { return std::string(TLCONFIG_FIXTURES) + "/" + name; }
+std::string Fixture(const std::string& name) {
+    return std::string(TLCONFIG_FIXTURES) + "/" + name;
+}
 
 std::string Copy_Fixture(const std::string& name, const std::string& target) {
     fs::copy_file(Fixture(name), target, fs::copy_options::overwrite_existing);
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::add);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     return target;
 }
 

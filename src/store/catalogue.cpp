@@ -1,0 +1,280 @@
+#include "store/catalogue.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace tl {
+
+Setting_Table::Setting_Table(std::initializer_list<const char*> names) {
+    rows.reserve(names.size());
+    for (const char* name : names) rows.push_back({name, {}});
+}
+
+Mdl_TL::Mdl_TL(Registry& registry) : registry_(registry) {
+    const std::string game = Game_Key;
+    Users_Path = game + "\\Users";
+    Default_Keys_Path = Users_Path + "\\Default User\\Keys";
+    Default_Mouse_Path = Users_Path + "\\Default User\\MOUSE";
+    Default_JoyStick_Path = Users_Path + "\\Default User\\JOYSTICK";
+    Char_Names = {"Nobody",      "Cole Baxter", "Wade Holloway", "Marcus Hale",
+                  "Victor Lusk", "Hank Mercer", "Sally Crane"};
+
+    const std::string own = Users_Path + "\\Default User\\";
+    Reg_Paths.Config = own + "TLConfig";
+    Reg_Paths.Sound = own + "SOUND";
+    Reg_Paths.Cheats = own + "Cheats";
+    Reg_Paths.Multiplayer = own + "Multiplayer";
+    Reg_Paths.Taunts = own + "Taunts";
+    Reg_Paths.Music = own + "Music";
+    Reg_Paths.Options = own + "Options";
+    Reg_Paths.IP = own + "WinSock\\IP";
+    Reg_Paths.Install = game + "\\v1.0";
+    Reg_Paths.RCP = game + "\\v1.0\\RCP";
+
+    Tbl_Sound = {"Master Volume",          "Unscaled Cutscene Volume", "Unscaled FX Volume",
+                 "Unscaled Taunts Volume", "Unscaled Music Volume",    "Effects Volume",
+                 "Taunts Volume"};
+    Tbl_Cheats = {"Invincibility"};
+    Tbl_Multiplayer = {"End Game After N Minutes",
+                       "Minutes To End Game",
+                       "End Game After N Kills",
+                       "Kills To End Game",
+                       "Maximum Players",
+                       "Character",
+                       "Default Game",
+                       "Network Name",
+                       "Start Options"};
+    Tbl_Taunts = {"Taunt 1", "Taunt 2", "Taunt 3", "Taunt 4", "Taunt 5",
+                  "Taunt 6", "Taunt 7", "Taunt 8", "Taunt 9", "Taunt 10"};
+    Tbl_Music = {"Volume"};
+    Tbl_Options = {"MapPreference",   "AutoPitch", "AutoAim",
+                   "MovePitchReturn", "HeadWave",  "Crosshair"};
+    Tbl_IP = {"Server Address", "Address #1", "Address #2", "Address #3",
+              "Address #4",     "Address #5", "Address #6", "Address #7",
+              "Address #8",     "Address #9", "Address #10"};
+    Tbl_Keys = {"Move Forward",
+                "Move Backward",
+                "Left",
+                "Right",
+                "Strafe Left",
+                "Strafe Right",
+                "Jump",
+                "Crouch",
+                "Look Up",
+                "Look Down",
+                "Look Left",
+                "Look Right",
+                "Look Forward",
+                "Look Back",
+                "Free Look",
+                "Very Fast",
+                "Fast",
+                "Slow",
+                "Strafe On",
+                "Drop Item",
+                "Next Smaller Weapon",
+                "Next Bigger Weapon",
+                "Fire (Small)",
+                "Fire (Big)",
+                "Reload",
+                "Disarm",
+                "Nudge",
+                "Weapon 1",
+                "Weapon 2",
+                "Weapon 3",
+                "Weapon 4",
+                "Weapon 5",
+                "Weapon 6",
+                "Weapon 7",
+                "Weapon 8",
+                "Weapon 9",
+                "Map",
+                "Super Map",
+                "Use",
+                "Lamp Toggle",
+                "Frag Table Toggle",
+                "Chat",
+                "Kick",
+                "Fire (Other)",
+                "Lobby",
+                "Exit Game",
+                "Hud Toggle",
+                "Yaw Accel MSecs",
+                "Pitch Accel MSecs",
+                "Taunt 1",
+                "Taunt 2",
+                "Taunt 3",
+                "Taunt 4",
+                "Taunt 5",
+                "Taunt 6",
+                "Taunt 7",
+                "Taunt 8",
+                "Taunt 9",
+                "Taunt 10",
+                "Quick Taunt 1",
+                "Quick Taunt 2",
+                "Quick Taunt 3",
+                "Quick Taunt 4",
+                "Quick Taunt 5",
+                "Quick Taunt 6",
+                "Quick Taunt 7",
+                "Quick Taunt 8",
+                "Quick Taunt 9",
+                "Quick Taunt 10"};
+    Tbl_JoyStick = {
+        "Active",      "Digital Mode", "Forward",      "Back",         "Turn Left",
+        "Turn Right",  "Strafe Left",  "Strafe Right", "Jump/Swim Up", "Crouch/Swim Down",
+        "Look Up",     "Look Down",    "Look Left",    "Look Right",   "Speed",
+        "Slow",        "Strafe Mode",  "Look Forward", "Look Back",    "Fire",
+        "Super Fire",  "Reload",       "Disarm",       "Nudge",        "Previous Weapon",
+        "Next Weapon", "Drop Item",    "Map Toggle",   "Use",          "Weapon 1",
+        "Weapon 2",    "Weapon 3",     "Weapon 4",     "Weapon 5",     "Weapon 6",
+        "Weapon 7",    "Weapon 8",     "Weapon 9",     "Lamp Toggle",  "Frag Table Toggle"};
+    Tbl_Mouse = {"Crouch / Dive", "Fast",          "Slow",        "Jump / Swim",    "Shoot",
+                 "Shoot (Other)", "Reload",        "Nudge",       "Lamp",           "Map",
+                 "Walk Forward",  "Walk Backward", "Strafe Left", "Strafe Right",   "Kick",
+                 "Flip Y Axis",   "Turning",       "Strafing",    "Forward Motion", "Free Look",
+                 "Active",        "Turn Left",     "Turn Right"};
+    Tbl_Install = {"Team Chat Header Char",
+                   "Blue Team Chat Header Char",
+                   "Red Team Chat Header Char",
+                   "TlPath",
+                   "Executable",
+                   "Install Path",
+                   "Source Path",
+                   "Display Driver",
+                   "Music Driver",
+                   "Network Driver",
+                   "Sound Driver",
+                   "Video Driver",
+                   "Display Height",
+                   "Display Width",
+                   "Version",
+                   "Last Command Line",
+                   "Multiple Windows",
+                   "Plus Scan Code",
+                   "Minus Scan Code",
+                   "View Box",
+                   "SafeExit",
+                   "MusicMode",
+                   "Saved Game Count",
+                   "Internal Backswitching",
+                   "Palette Tinting",
+                   "Gamma"};
+    Tbl_RCP = {"Module Mode"};
+    Point_Player_Paths(Current_Player);
+}
+
+void Mdl_TL::Fill_Catalogue() {
+    Player_List = registry_.ListSubkeys(HKEY_LOCAL_MACHINE, Users_Path);
+}
+
+void Mdl_TL::Point_Player_Paths(const std::string& name) {
+    Reg_Paths.Keys = Player_Path(name) + "\\Keys";
+    Reg_Paths.JoyStick = Player_Path(name) + "\\JOYSTICK";
+    Reg_Paths.Mouse = Player_Path(name) + "\\MOUSE";
+}
+
+void Mdl_TL::Load_Current_Player() {
+    Current_Player =
+        registry_.ReadStringValue(HKEY_LOCAL_MACHINE, Reg_Paths.Config, "Default User", "");
+    Point_Player_Paths(Current_Player);
+}
+
+void Mdl_TL::Load_Table(Setting_Table& table, const std::string& keyPath) {
+    for (auto& row : table.rows)
+        row.text = registry_.ReadStringValue(HKEY_LOCAL_MACHINE, keyPath, row.name, "");
+}
+
+// Every row is written, so a value that was missing comes into being. A value of another type
+// that this program cannot show is left as it is rather than replaced by an empty text.
+void Mdl_TL::Save_Table(const Setting_Table& table, const std::string& keyPath) {
+    for (const auto& row : table.rows) {
+        if (row.text.empty()) {
+            const auto existing = registry_.ReadValue(keyPath, row.name);
+            if (existing && existing->type != REG_SZ) continue;
+        }
+        registry_.WriteStringValue(HKEY_LOCAL_MACHINE, keyPath, row.name, row.text);
+    }
+}
+
+void Mdl_TL::Load_Sound() {
+    Load_Table(Tbl_Sound, Reg_Paths.Sound);
+    Load_Table(Tbl_Music, Reg_Paths.Music);
+}
+void Mdl_TL::Load_Options() {
+    Load_Table(Tbl_Cheats, Reg_Paths.Cheats);
+    Load_Table(Tbl_Options, Reg_Paths.Options);
+}
+void Mdl_TL::Load_Multiplayer() {
+    Load_Table(Tbl_Multiplayer, Reg_Paths.Multiplayer);
+}
+void Mdl_TL::Load_Taunts() {
+    Load_Table(Tbl_Taunts, Reg_Paths.Taunts);
+}
+void Mdl_TL::Load_IP() {
+    Load_Table(Tbl_IP, Reg_Paths.IP);
+}
+void Mdl_TL::Load_Keys() {
+    Load_Table(Tbl_Keys, Reg_Paths.Keys);
+}
+void Mdl_TL::Load_Mouse() {
+    Load_Table(Tbl_Mouse, Reg_Paths.Mouse);
+}
+void Mdl_TL::Load_Install() {
+    Load_Table(Tbl_Install, Reg_Paths.Install);
+}
+void Mdl_TL::Load_RCP() {
+    Load_Table(Tbl_RCP, Reg_Paths.RCP);
+}
+
+void Mdl_TL::Save_Sound() {
+    Save_Table(Tbl_Sound, Reg_Paths.Sound);
+    Save_Table(Tbl_Music, Reg_Paths.Music);
+}
+void Mdl_TL::Save_Options() {
+    Save_Table(Tbl_Cheats, Reg_Paths.Cheats);
+    Save_Table(Tbl_Options, Reg_Paths.Options);
+}
+void Mdl_TL::Save_Multiplayer() {
+    Save_Table(Tbl_Multiplayer, Reg_Paths.Multiplayer);
+}
+void Mdl_TL::Save_Taunts() {
+    Save_Table(Tbl_Taunts, Reg_Paths.Taunts);
+}
+void Mdl_TL::Save_IP() {
+    Save_Table(Tbl_IP, Reg_Paths.IP);
+}
+void Mdl_TL::Save_Keys() {
+    Save_Table(Tbl_Keys, Reg_Paths.Keys);
+}
+void Mdl_TL::Save_Mouse() {
+    Save_Table(Tbl_Mouse, Reg_Paths.Mouse);
+}
+void Mdl_TL::Save_Install() {
+    Save_Table(Tbl_Install, Reg_Paths.Install);
+}
+void Mdl_TL::Save_RCP() {
+    Save_Table(Tbl_RCP, Reg_Paths.RCP);
+}
+
+std::optional<int> Mdl_TL::Character_Index(const std::string& text) {
+    // The whole text as a number, rounded half to even; anything else names no character.
+    if (text.empty() || text.front() == ' ' || text.front() == '\t') return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    const double rounded = std::nearbyint(value);
+    if (rounded < 0 || rounded > 6) return std::nullopt;
+    return static_cast<int>(rounded);
+}
+
+std::string Mdl_TL::Character_Name(const std::string& text) const {
+    const auto index = Character_Index(text);
+    return index ? Char_Names[static_cast<std::size_t>(*index)] : std::string();
+}
+
+}  // namespace tl

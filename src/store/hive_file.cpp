@@ -1,0 +1,194 @@
+#include "store/hive_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace tl::hive_file {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Why(int error) {
+    return std::strerror(error);
+}
+
+Stamp From_Stat(const struct stat& st) {
+    Stamp s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = static_cast<unsigned long long>(st.st_size);
+    s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return s;
+}
+
+std::string Folder_Of(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// The file that a write really replaces: the target of a symbolic link, else the path.
+std::string Resolve(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) {
+        const fs::path target = fs::canonical(path, ec);
+        if (!ec) return target.string();
+        const fs::path link = fs::read_symlink(path, ec);
+        if (!ec) return (link.is_absolute() ? link : fs::path(Folder_Of(path)) / link).string();
+    }
+    return path;
+}
+
+Status Write_All(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Status::failure(Why(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return Status::success();
+}
+
+}  // namespace
+
+Stamp Stat(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return From_Stat(st);
+}
+
+Status Read(const std::string& path, std::string& bytes, Stamp& stamp) {
+    bytes.clear();
+    stamp = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Status::success();
+        return Status::failure("cannot open " + path + ": " + Why(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        return Status::failure(path + " is not a regular file" +
+                               (S_ISDIR(st.st_mode) ? " (it is a folder)" : ": " + Why(error)));
+    }
+    stamp = From_Stat(st);
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew meanwhile
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            bytes.clear();
+            return Status::failure("cannot read " + path + ": " + Why(error));
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    ::close(fd);
+    return Status::success();
+}
+
+Status Replace(const std::string& requested, const std::string& bytes, Stamp& written) {
+    const std::string path = Resolve(requested);
+    const std::string folder = Folder_Of(path);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return Status::failure("cannot create the folder " + folder + ": " + ec.message());
+
+    struct stat old {};
+    const bool hadOld = ::stat(path.c_str(), &old) == 0;
+    if (hadOld && !S_ISREG(old.st_mode))
+        return Status::failure(path + " is not a regular file; it was left as it is");
+
+    std::string temp = path + ".tlconfig-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return Status::failure("cannot write in " + folder + ": " + Why(errno));
+
+    auto fail = [&](const std::string& what) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Status::failure(what);
+    };
+    mode_t mode;
+    if (hadOld) {
+        mode = old.st_mode & 07777;
+        // Keep the owner when we may (running as root on a user's prefix); ignore refusal.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        return fail("cannot set the permissions of " + temp + ": " + Why(errno));
+    if (Status s = Write_All(fd, bytes); !s) return fail("cannot write " + path + ": " + s.message);
+    if (::fsync(fd) != 0) return fail("cannot flush " + path + " to disk: " + Why(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail("cannot check " + temp + ": " + Why(errno));
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return Status::failure("cannot write " + path + ": " + Why(error));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return Status::failure("cannot replace " + path + ": " + Why(error));
+    }
+    // The rename itself must reach the disk too.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    written = From_Stat(st);
+    return Status::success();
+}
+
+Writer_Lock::Writer_Lock(const std::string& path) {
+    const std::string folder = Folder_Of(Resolve(path));
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+        status_ = Status::failure("cannot open the folder " + folder + ": " + Why(errno));
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            status_ = Status::failure("cannot lock " + folder + ": " + Why(errno));
+            return;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            status_ = Status::failure("another copy of TLConfig kept " + folder +
+                                      " locked for 5 seconds; try again");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+Writer_Lock::~Writer_Lock() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+}
+
+}  // namespace tl::hive_file

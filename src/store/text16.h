@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tl::text16 {
+
+// UTF-8 to UTF-16; an invalid byte becomes U+FFFD.
+std::u16string From_Utf8(std::string_view utf8);
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string To_Utf8(std::u16string_view utf16);
+
+// Wine compares names one UTF-16 unit at a time after lowering each unit.
+char16_t Fold(char16_t unit);
+std::u16string Fold(std::u16string_view name);
+// Wine's name order: by lowered unit, a prefix before the longer name.
+int Compare_Names(std::u16string_view a, std::u16string_view b);
+
+// Appends `units` escaped the way Wine writes names and strings: \x for units above 0x7F
+// (four digits before a hex digit), C or octal escapes below 0x20, a backslash before `\` and
+// both delimiters. One final NUL is dropped, as Wine 8 does.
+void Append_Escaped(std::string& out, std::u16string_view units, char delimA, char delimB);
+
+// Reads an escaped string starting at `pos` up to the first unescaped `delim`, decoding raw
+// bytes above 0x7F as UTF-8. On success `pos` is just past the delimiter. None when the
+// delimiter never comes.
+std::optional<std::u16string> Parse_Escaped(std::string_view line, std::size_t& pos, char delim);
+
+}  // namespace tl::text16
