@@ -40,9 +40,20 @@ Key_Path Split_Path(const std::u16string& path) {
     return out;
 }
 
-std::u16string Parent_Of(const std::u16string& folded) {
-    const auto cut = folded.rfind(u'\0');
-    return cut == std::u16string::npos ? std::u16string() : folded.substr(0, cut);
+// The lookup form of an unescaped path: parts lowered unit by unit, joined by NUL so that a
+// plain comparison gives Wine's tree order.
+void Fold_Path(std::u16string_view spelled, std::u16string& folded) {
+    folded.clear();
+    bool pendingSeparator = false;
+    for (char16_t u : spelled) {
+        if (u == u'\\') {
+            pendingSeparator = !folded.empty();
+            continue;
+        }
+        if (pendingSeparator) folded.push_back(u'\0');
+        pendingSeparator = false;
+        folded.push_back(text16::Fold(u));
+    }
 }
 
 std::string To_Bytes(std::u16string_view units, bool terminate) {
@@ -352,6 +363,8 @@ std::unique_ptr<Hive> Hive::Parse(std::string text, Status& status) {
     bool inHeader = true;
     std::vector<Block>& blocks = hive->base_;
     blocks.reserve(s.size() / 120);
+    std::vector<std::u16string> spelledPaths;
+    spelledPaths.reserve(s.size() / 120);
 
     while (pos < s.size()) {
         ++lineNo;
@@ -366,11 +379,8 @@ std::unique_ptr<Hive> Hive::Parse(std::string text, Status& status) {
             block.off = prevBlank ? prevStart : pos;
             std::size_t p = first + 1;
             auto path = text16::Parse_Escaped(s.substr(0, end), p, ']');
-            if (path) {
-                block.folded = Folded_Key(Split_Path(*path));
-            } else {
-                block.keyless = true;
-            }
+            if (!path) block.keyless = true;
+            else spelledPaths.push_back(std::move(*path));
             if (!blocks.empty())
                 blocks.back().len = block.off - blocks.back().off;
             else
@@ -403,42 +413,55 @@ std::unique_ptr<Hive> Hive::Parse(std::string text, Status& status) {
 
     // Index every key, and every parent that exists only through its children.
     hive->index_.reserve(blocks.size() * 5 / 4 + 16);
-    const std::u16string* previous = nullptr;
+    std::u16string folded, previous;
+    std::size_t next = 0;
     for (auto& block : blocks) {
         if (block.keyless) continue;
-        if (previous && *previous > block.folded) hive->sorted_ = false;
-        previous = &block.folded;
-        hive->Index_Key(&block, block.folded);
+        const std::u16string& spelled = spelledPaths[next++];
+        Fold_Path(spelled, folded);
+        if (previous > folded) hive->sorted_ = false;
+        hive->Index_Key(&block, folded, spelled);
+        previous.swap(folded);
     }
     return hive;
 }
 
-void Hive::Index_Key(Block* block, const std::u16string& folded) {
+void Hive::Index_Key(Block* block, const std::u16string& folded, std::u16string_view spelled) {
     auto [it, inserted] = index_.try_emplace(folded);
     if (block) it->second.blocks.push_back(block);
     if (!inserted) return;
-    // Spelling of each new level: taken from the block's own key line.
-    Key_Path spelled;
-    if (block) {
-        const std::string_view text = Block_Text(*block);
-        const auto open = text.find('[');
-        std::size_t p = open + 1;
-        if (auto path = text16::Parse_Escaped(text, p, ']')) spelled = Split_Path(*path);
+    // Each new level is named as spelled by the key that brought it in.
+    auto last_part = [](std::u16string_view path) {
+        const auto cut = path.rfind(u'\\');
+        return cut == std::u16string_view::npos ? path : path.substr(cut + 1);
+    };
+    while (!spelled.empty() && spelled.back() == u'\\') spelled.remove_suffix(1);
+    it->second.name = last_part(spelled);
+    std::u16string_view key = folded;
+    while (!key.empty()) {
+        const auto cut = key.rfind(u'\0');
+        const std::u16string_view parent = cut == std::u16string_view::npos ? std::u16string_view() : key.substr(0, cut);
+        const auto scut = spelled.rfind(u'\\');
+        spelled = scut == std::u16string_view::npos ? std::u16string_view() : spelled.substr(0, scut);
+        while (!spelled.empty() && spelled.back() == u'\\') spelled.remove_suffix(1);
+        if (auto found = index_.find(parent); found != index_.end()) {
+            ++found->second.children;
+            return;
+        }
+        auto made = index_.try_emplace(std::u16string(parent)).first;
+        made->second.children = 1;
+        made->second.name = last_part(spelled);
+        key = made->first;
     }
-    std::u16string key = folded;
-    std::size_t depth = std::count(folded.begin(), folded.end(), u'\0') + (folded.empty() ? 0 : 1);
-    auto entry = it;
-    for (;;) {
-        if (depth >= 1 && depth <= spelled.size()) entry->second.name = spelled[depth - 1];
-        if (key.empty()) break;
-        std::u16string parent = Parent_Of(key);
-        auto [pit, pinserted] = index_.try_emplace(parent);
-        ++pit->second.children;
-        if (!pinserted) break;
-        key = std::move(parent);
-        entry = pit;
-        --depth;
-    }
+}
+
+std::u16string Hive::Folded_Of(const Block& block) const {
+    if (block.isOwned && !block.folded.empty()) return block.folded;
+    const std::string_view text = Block_Text(block);
+    std::size_t p = text.find('[') + 1;
+    std::u16string folded;
+    if (auto spelled = text16::Parse_Escaped(text, p, ']')) Fold_Path(*spelled, folded);
+    return folded;
 }
 
 std::string_view Hive::Block_Text(const Block& block) const {
@@ -531,14 +554,19 @@ Hive::Block* Hive::Add_Block(const Key_Path& path, std::uint64_t ticks) {
     if (sorted_) {
         const auto at = std::upper_bound(
             base_.begin(), base_.end(), block.folded,
-            [](const std::u16string& key, const Block& b) { return key < b.folded; });
+            [this](const std::u16string& key, const Block& b) { return key < Folded_Of(b); });
         block.gap = static_cast<std::size_t>(at - base_.begin());
     } else {
         block.gap = base_.size();
     }
     added_.push_back(std::move(block));
     Block* added = &added_.back();
-    Index_Key(added, added->folded);
+    std::u16string spelled;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (i) spelled.push_back(u'\\');
+        spelled += path[i];
+    }
+    Index_Key(added, added->folded, spelled);
     return added;
 }
 

@@ -63,7 +63,8 @@ class Hive {
     void Rewrite_Block(Block& block, std::uint64_t ticks, const std::u16string* setName,
                        const RegValue* setValue);
     void Touch(const Key_Path& path, std::uint64_t ticks);
-    void Index_Key(Block* block, const std::u16string& folded);
+    void Index_Key(Block* block, const std::u16string& folded, std::u16string_view spelled);
+    std::u16string Folded_Of(const Block& block) const;
     void Settle_Block(const Key_Path& path, std::uint64_t ticks);
     bool Has_Subkeys(const std::u16string& folded) const;
 
@@ -79,7 +80,13 @@ class Hive {
         std::u16string name;  // the last part, spelled as first created
         int children = 0;
     };
-    std::unordered_map<std::u16string, Key_Entry> index_;
+    struct Name_Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view s) const noexcept {
+            return std::hash<std::u16string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::u16string, Key_Entry, Name_Hash, std::equal_to<>> index_;
     bool sorted_ = true;
 };
 

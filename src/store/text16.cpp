@@ -1,6 +1,7 @@
 #include "store/text16.h"
 
 #include <QChar>
+#include <algorithm>
 #include <array>
 
 namespace tl::text16 {
@@ -192,6 +193,7 @@ void Append_Escaped(std::string& out, std::u16string_view units, char delimA, ch
 
 std::optional<std::u16string> Parse_Escaped(std::string_view s, std::size_t& pos, char delim) {
     std::u16string out;
+    out.reserve(std::min<std::size_t>(s.size() - std::min(pos, s.size()), 96));
     std::size_t i = pos;
     while (i < s.size()) {
         const char c = s[i];
