@@ -234,7 +234,9 @@ std::string Time_Line(std::uint64_t ticks) {
 }  // namespace
 
 struct Hive::Block {
-    std::u16string folded;
+    std::u16string folded;      // new blocks only: their place in Wine's order
+    std::size_t keyLine = 0;    // offset of the key line within the block's text
+    Block* nextSame = nullptr;  // the next block of the same key
     std::size_t off = 0, len = 0;
     std::string owned;
     bool isOwned = false;
@@ -333,12 +335,41 @@ using hive_format::Folded_Key;
 
 Hive::~Hive() = default;
 
+namespace {
+
+constexpr std::uint8_t Slot_Empty = 0, Slot_Used = 1, Slot_Erased = 2;
+
+struct Hasher {
+    std::uint64_t a = 0xcbf29ce484222325ULL, b = 0x9e3779b97f4a7c15ULL;
+    void Add(char16_t unit) {
+        a = (a ^ unit) * 0x100000001b3ULL;
+        b = (b + unit + 1) * 0xff51afd7ed558ccdULL;
+        b ^= b >> 29;
+    }
+};
+
+// Splits an unescaped path at its backslashes, skipping empty parts as Wine's loader does.
+template <class F>
+void For_Each_Part(std::u16string_view spelled, F&& f) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= spelled.size(); ++i) {
+        if (i == spelled.size() || spelled[i] == u'\\') {
+            if (i > start) f(spelled.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<Hive> Hive::Empty(FileArch arch) {
     std::unique_ptr<Hive> hive(new Hive);
     hive->text_ = std::string(Header_Line) + "\n;; All keys relative to REGISTRY\\\\Machine\n\n" +
                   (arch == FileArch::Win64 ? "#arch=win64\n" : "#arch=win32\n");
     hive->headerLen_ = hive->text_.size();
     hive->arch_ = arch;
+    hive->slots_.resize(64);
+    hive->Index_Key(nullptr, u"");
     return hive;
 }
 
@@ -362,9 +393,17 @@ std::unique_ptr<Hive> Hive::Parse(std::string text, Status& status) {
     bool prevBlank = false;
     bool inHeader = true;
     std::vector<Block>& blocks = hive->base_;
-    blocks.reserve(s.size() / 120);
-    std::vector<std::u16string> spelledPaths;
-    spelledPaths.reserve(s.size() / 120);
+    // Blocks are indexed as they are read, so their addresses must never move.
+    std::size_t keyLines = 0;  // at most one per '['
+    for (const char* at = s.data();
+         (at = static_cast<const char*>(std::memchr(at, '[', s.data() + s.size() - at))); ++at)
+        ++keyLines;
+    blocks.reserve(keyLines);
+    std::size_t capacity = 64;
+    while (capacity < keyLines * 2) capacity *= 2;
+    hive->slots_.resize(capacity);
+    hive->Index_Key(nullptr, u"");
+    std::u16string spelled, folded, previous;
 
     while (pos < s.size()) {
         ++lineNo;
@@ -377,15 +416,19 @@ std::unique_ptr<Hive> Hive::Parse(std::string text, Status& status) {
         if (!blank && s[first] == '[') {
             Block block;
             block.off = prevBlank ? prevStart : pos;
+            block.keyLine = first - block.off;
             std::size_t p = first + 1;
-            auto path = text16::Parse_Escaped(s.substr(0, end), p, ']');
-            if (!path) block.keyless = true;
-            else spelledPaths.push_back(std::move(*path));
+            block.keyless = !text16::Parse_Escaped_Into(s.substr(0, end), p, ']', spelled);
             if (!blocks.empty())
                 blocks.back().len = block.off - blocks.back().off;
             else
                 hive->headerLen_ = block.off;
-            blocks.push_back(std::move(block));
+            blocks.push_back(block);
+            if (!block.keyless) {
+                hive->Index_Key(&blocks.back(), spelled, &folded);
+                if (previous > folded) hive->sorted_ = false;
+                previous.swap(folded);
+            }
             inHeader = false;
         } else if (inHeader && !blank && s[first] == '#') {
             const std::string_view line = Strip_Cr(s.substr(first, end - first));
@@ -411,56 +454,128 @@ std::unique_ptr<Hive> Hive::Parse(std::string text, Status& status) {
     else
         hive->headerLen_ = s.size();
 
-    // Index every key, and every parent that exists only through its children.
-    hive->index_.reserve(blocks.size() * 5 / 4 + 16);
-    std::u16string folded, previous;
-    std::size_t next = 0;
-    for (auto& block : blocks) {
-        if (block.keyless) continue;
-        const std::u16string& spelled = spelledPaths[next++];
-        Fold_Path(spelled, folded);
-        if (previous > folded) hive->sorted_ = false;
-        hive->Index_Key(&block, folded, spelled);
-        previous.swap(folded);
-    }
     return hive;
 }
 
-void Hive::Index_Key(Block* block, const std::u16string& folded, std::u16string_view spelled) {
-    auto [it, inserted] = index_.try_emplace(folded);
-    if (block) it->second.blocks.push_back(block);
-    if (!inserted) return;
-    // Each new level is named as spelled by the key that brought it in.
-    auto last_part = [](std::u16string_view path) {
-        const auto cut = path.rfind(u'\\');
-        return cut == std::u16string_view::npos ? path : path.substr(cut + 1);
-    };
-    while (!spelled.empty() && spelled.back() == u'\\') spelled.remove_suffix(1);
-    it->second.name = last_part(spelled);
-    std::u16string_view key = folded;
-    while (!key.empty()) {
-        const auto cut = key.rfind(u'\0');
-        const std::u16string_view parent = cut == std::u16string_view::npos ? std::u16string_view() : key.substr(0, cut);
-        const auto scut = spelled.rfind(u'\\');
-        spelled = scut == std::u16string_view::npos ? std::u16string_view() : spelled.substr(0, scut);
-        while (!spelled.empty() && spelled.back() == u'\\') spelled.remove_suffix(1);
-        if (auto found = index_.find(parent); found != index_.end()) {
-            ++found->second.children;
-            return;
-        }
-        auto made = index_.try_emplace(std::u16string(parent)).first;
-        made->second.children = 1;
-        made->second.name = last_part(spelled);
-        key = made->first;
+Hive::Key_Id Hive::Id_Of(const Key_Path& path) {
+    Hasher h;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (i) h.Add(0);
+        for (char16_t u : path[i]) h.Add(text16::Fold(u));
+    }
+    return {h.a, h.b};
+}
+
+std::size_t Hive::Find(const Key_Id& id) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = id.a & mask;; i = (i + 1) & mask) {
+        const Key_Entry& slot = slots_[i];
+        if (slot.state == Slot_Empty) return std::string::npos;
+        if (slot.state == Slot_Used && slot.id == id) return i;
     }
 }
 
+std::pair<std::size_t, bool> Hive::Insert(const Key_Id& id) {
+    if (const std::size_t found = Find(id); found != std::string::npos) return {found, false};
+    if ((filled_ + 1) * 3 > slots_.size() * 2) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = id.a & mask;
+    while (slots_[i].state == Slot_Used) i = (i + 1) & mask;
+    if (slots_[i].state == Slot_Empty) ++filled_;
+    slots_[i] = Key_Entry{};
+    slots_[i].id = id;
+    slots_[i].state = Slot_Used;
+    return {i, true};
+}
+
+void Hive::Grow() {
+    std::vector<Key_Entry> old;
+    old.swap(slots_);
+    slots_.resize(std::max<std::size_t>(64, old.size() * 2));
+    filled_ = 0;
+    const std::size_t mask = slots_.size() - 1;
+    for (auto& entry : old) {
+        if (entry.state != Slot_Used) continue;
+        std::size_t i = entry.id.a & mask;
+        while (slots_[i].state != Slot_Empty) i = (i + 1) & mask;
+        slots_[i] = entry;
+        ++filled_;
+    }
+}
+
+const Hive::Key_Entry* Hive::Entry(const Key_Path& path) const {
+    const std::size_t i = Find(Id_Of(path));
+    return i == std::string::npos ? nullptr : &slots_[i];
+}
+
+Hive::Key_Entry* Hive::Entry(const Key_Path& path) {
+    const std::size_t i = Find(Id_Of(path));
+    return i == std::string::npos ? nullptr : &slots_[i];
+}
+
+void Hive::Index_Key(Block* block, std::u16string_view spelled, std::u16string* folded) {
+    // The ids of the root, then of each longer prefix of the path.
+    thread_local std::vector<Key_Id> ids;
+    ids.clear();
+    Hasher h;
+    ids.push_back({h.a, h.b});
+    bool firstPart = true;
+    if (folded) folded->clear();
+    For_Each_Part(spelled, [&](std::u16string_view part) {
+        if (!firstPart) {
+            h.Add(0);
+            if (folded) folded->push_back(0);
+        }
+        firstPart = false;
+        for (char16_t u : part) {
+            const char16_t f = text16::Fold(u);
+            h.Add(f);
+            if (folded) folded->push_back(f);
+        }
+        ids.push_back({h.a, h.b});
+    });
+    std::size_t depth = ids.size() - 1;
+    auto [slot, inserted] = Insert(ids[depth]);
+    if (block) {
+        Key_Entry& entry = slots_[slot];
+        block->nextSame = nullptr;
+        if (entry.last)
+            entry.last->nextSame = block;
+        else
+            entry.first = block;
+        entry.last = block;
+    }
+    // Each new level takes its spelling from the key that brought it in.
+    while (inserted) {
+        Key_Entry& entry = slots_[slot];
+        entry.spell = block;
+        entry.depth = static_cast<std::uint32_t>(depth);
+        if (depth == 0) break;
+        entry.parent = ids[depth - 1];
+        --depth;
+        std::tie(slot, inserted) = Insert(ids[depth]);
+        ++slots_[slot].children;
+    }
+}
+
+std::u16string Hive::Name_Of(const Key_Entry& entry) const {
+    if (!entry.spell || entry.depth == 0) return {};
+    const std::string_view text = Block_Text(*entry.spell);
+    std::size_t p = entry.spell->keyLine + 1;
+    std::u16string spelled, name;
+    text16::Parse_Escaped_Into(text, p, ']', spelled);
+    std::uint32_t part = 0;
+    For_Each_Part(spelled, [&](std::u16string_view s) {
+        if (++part == entry.depth) name = s;
+    });
+    return name;
+}
+
 std::u16string Hive::Folded_Of(const Block& block) const {
-    if (block.isOwned && !block.folded.empty()) return block.folded;
-    const std::string_view text = Block_Text(block);
-    std::size_t p = text.find('[') + 1;
-    std::u16string folded;
-    if (auto spelled = text16::Parse_Escaped(text, p, ']')) Fold_Path(*spelled, folded);
+    if (!block.folded.empty()) return block.folded;
+    std::size_t p = block.keyLine + 1;
+    std::u16string spelled, folded;
+    if (text16::Parse_Escaped_Into(Block_Text(block), p, ']', spelled)) Fold_Path(spelled, folded);
     return folded;
 }
 
@@ -469,48 +584,48 @@ std::string_view Hive::Block_Text(const Block& block) const {
     return std::string_view(text_).substr(block.off, block.len);
 }
 
-std::vector<Hive::Block*> Hive::Blocks_Of(const std::u16string& folded) const {
-    const auto it = index_.find(folded);
-    if (it == index_.end()) return {};
-    return it->second.blocks;
+std::vector<Hive::Block*> Hive::Blocks_Of(const Key_Path& path) const {
+    std::vector<Block*> blocks;
+    if (const Key_Entry* entry = Entry(path))
+        for (Block* block = entry->first; block; block = block->nextSame)
+            if (!block->dead) blocks.push_back(block);
+    return blocks;
 }
 
 bool Hive::Key_Exists(const Key_Path& path) const {
-    return index_.count(Folded_Key(path)) > 0;
+    return Entry(path) != nullptr;
 }
 
 bool Hive::Has_Child(const Key_Path& path, std::u16string_view child) const {
-    std::u16string folded = Folded_Key(path);
-    if (!path.empty()) folded.push_back(u'\0');
-    for (char16_t u : child) folded.push_back(text16::Fold(u));
-    return index_.count(folded) > 0;
+    Key_Path longer = path;
+    longer.emplace_back(child);
+    return Entry(longer) != nullptr;
 }
 
 Key_Path Hive::Canonical(const Key_Path& path) const {
-    Key_Path out = path;
-    std::u16string folded;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (i) folded.push_back(u'\0');
-        for (char16_t u : out[i]) folded.push_back(text16::Fold(u));
-        const auto it = index_.find(folded);
-        if (it == index_.end()) break;
-        if (!it->second.name.empty()) out[i] = it->second.name;
+    Key_Path out;
+    out.reserve(path.size());
+    bool known = true;
+    for (const auto& part : path) {
+        out.push_back(part);
+        if (!known) continue;
+        const Key_Entry* entry = Entry(out);
+        if (!entry)
+            known = false;
+        else if (entry->spell)
+            out.back() = Name_Of(*entry);
     }
     return out;
 }
 
 std::vector<std::u16string> Hive::Subkeys(const Key_Path& path) const {
-    const std::u16string folded = Folded_Key(path);
-    const auto self = index_.find(folded);
-    if (self == index_.end() || self->second.children == 0) return {};
-    std::u16string prefix = folded;
-    if (!path.empty()) prefix.push_back(u'\0');
+    const Key_Entry* self = Entry(path);
+    if (!self || self->children == 0) return {};
+    const Key_Id id = self->id;
     std::vector<std::u16string> names;
-    for (const auto& [key, entry] : index_) {
-        if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) continue;
-        if (key.find(u'\0', prefix.size()) != std::u16string::npos) continue;
-        names.push_back(entry.name);
-    }
+    for (const auto& entry : slots_)
+        if (entry.state == Slot_Used && entry.depth == path.size() + 1 && entry.parent == id)
+            names.push_back(Name_Of(entry));
     std::sort(names.begin(), names.end(),
               [](const auto& a, const auto& b) { return text16::Compare_Names(a, b) < 0; });
     return names;
@@ -518,7 +633,7 @@ std::vector<std::u16string> Hive::Subkeys(const Key_Path& path) const {
 
 std::optional<RegValue> Hive::Value(const Key_Path& path, std::u16string_view name) const {
     std::optional<RegValue> found;
-    for (const Block* block : Blocks_Of(Folded_Key(path))) {
+    for (const Block* block : Blocks_Of(path)) {
         const std::string_view text = Block_Text(*block);
         for (const auto& line : Split_Block(text)) {
             if (line.kind != Block_Line::Value || text16::Compare_Names(line.name, name) != 0)
@@ -532,7 +647,7 @@ std::optional<RegValue> Hive::Value(const Key_Path& path, std::u16string_view na
 
 std::vector<std::u16string> Hive::Value_Names(const Key_Path& path) const {
     std::vector<std::u16string> names;
-    for (const Block* block : Blocks_Of(Folded_Key(path))) {
+    for (const Block* block : Blocks_Of(path)) {
         for (const auto& line : Split_Block(Block_Text(*block))) {
             if (line.kind != Block_Line::Value) continue;
             const bool known = std::any_of(names.begin(), names.end(), [&](const auto& n) {
@@ -550,6 +665,7 @@ Hive::Block* Hive::Add_Block(const Key_Path& path, std::uint64_t ticks) {
     Block block;
     block.folded = Folded_Key(path);
     block.isOwned = true;
+    block.keyLine = 1;
     block.owned = "\n" + hive_format::Key_Line(path, ticks) + "\n" + Time_Line(ticks) + "\n";
     if (sorted_) {
         const auto at = std::upper_bound(
@@ -566,7 +682,7 @@ Hive::Block* Hive::Add_Block(const Key_Path& path, std::uint64_t ticks) {
         if (i) spelled.push_back(u'\\');
         spelled += path[i];
     }
-    Index_Key(added, added->folded, spelled);
+    Index_Key(added, spelled);
     return added;
 }
 
@@ -579,6 +695,8 @@ void Hive::Rewrite_Block(Block& block, std::uint64_t ticks, const std::u16string
     bool haveTime = false, placed = setName == nullptr;
     Key_Path path;
     auto emit_set = [&] {
+        // The block's last line may have had no newline (the end of the file).
+        if (!out.empty() && out.back() != '\n') out += '\n';
         out += hive_format::Value_Line(*setName, *setValue);
         out += '\n';
         placed = true;
@@ -640,38 +758,33 @@ void Hive::Rewrite_Block(Block& block, std::uint64_t ticks, const std::u16string
     if (setName && !placed) emit_set();
     block.owned = std::move(out);
     block.isOwned = true;
+    block.keyLine = block.owned.find('[');
 }
 
 void Hive::Touch(const Key_Path& path, std::uint64_t ticks) {
-    const auto blocks = Blocks_Of(Folded_Key(path));
+    const auto blocks = Blocks_Of(path);
     if (!blocks.empty()) Rewrite_Block(*blocks.front(), ticks, nullptr, nullptr);
-}
-
-bool Hive::Has_Subkeys(const std::u16string& folded) const {
-    const auto it = index_.find(folded);
-    return it != index_.end() && it->second.children > 0;
 }
 
 // Wine writes a key's block only when it has values, a class or a link, or no subkeys.
 void Hive::Settle_Block(const Key_Path& path, std::uint64_t ticks) {
     if (path.empty()) return;
-    const std::u16string folded = Folded_Key(path);
-    auto it = index_.find(folded);
-    if (it == index_.end()) return;
-    const bool leaf = it->second.children == 0;
-    if (it->second.blocks.empty()) {
+    const Key_Entry* entry = Entry(path);
+    if (!entry) return;
+    const bool leaf = entry->children == 0;
+    const auto blocks = Blocks_Of(path);
+    if (blocks.empty()) {
         if (leaf) Add_Block(path, ticks);
         return;
     }
     if (leaf) return;
-    for (Block* block : it->second.blocks) {
+    for (Block* block : blocks) {
         for (const auto& line : Split_Block(Block_Text(*block)))
             if (line.kind == Block_Line::Value || line.kind == Block_Line::Option ||
                 line.kind == Block_Line::Other)
                 return;
     }
-    for (Block* block : it->second.blocks) block->dead = true;
-    it->second.blocks.clear();
+    for (Block* block : blocks) block->dead = true;
 }
 
 bool Hive::Create_Key(const Key_Path& path, std::uint64_t ticks) {
@@ -687,24 +800,33 @@ bool Hive::Create_Key(const Key_Path& path, std::uint64_t ticks) {
 }
 
 bool Hive::Delete_Key(const Key_Path& path, std::uint64_t ticks) {
-    if (path.empty() || !Key_Exists(path)) return false;
-    const std::u16string folded = Folded_Key(path);
-    std::u16string below = folded;
-    below.push_back(u'\0');
-    for (auto it = index_.begin(); it != index_.end();) {
-        if (it->first == folded || it->first.starts_with(below)) {
-            for (Block* block : it->second.blocks) block->dead = true;
-            it = index_.erase(it);
-        } else {
-            ++it;
+    if (path.empty()) return false;
+    Key_Entry* self = Entry(path);
+    if (!self) return false;
+    // Erase the key and, level by level, everything below it.
+    std::vector<Key_Id> level{self->id};
+    const Key_Id parent = self->parent;
+    std::vector<std::size_t> doomed{static_cast<std::size_t>(self - slots_.data())};
+    while (!level.empty()) {
+        std::vector<Key_Id> next;
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            const Key_Entry& entry = slots_[i];
+            if (entry.state != Slot_Used) continue;
+            if (std::find(level.begin(), level.end(), entry.parent) == level.end()) continue;
+            next.push_back(entry.id);
+            doomed.push_back(i);
         }
+        level.swap(next);
     }
-    Key_Path parent = path;
-    parent.pop_back();
-    auto pit = index_.find(Folded_Key(parent));
-    if (pit != index_.end()) --pit->second.children;
-    Settle_Block(parent, ticks);
-    Touch(parent, ticks);
+    for (std::size_t i : doomed) {
+        for (Block* block = slots_[i].first; block; block = block->nextSame) block->dead = true;
+        slots_[i].state = Slot_Erased;
+    }
+    if (const std::size_t up = Find(parent); up != std::string::npos) --slots_[up].children;
+    Key_Path above = path;
+    above.pop_back();
+    Settle_Block(above, ticks);
+    Touch(above, ticks);
     return true;
 }
 
@@ -714,7 +836,7 @@ bool Hive::Set_Value(const Key_Path& path, std::u16string_view name, const RegVa
     const auto current = Value(path, name);
     if (current && *current == value) return false;
     if (!Key_Exists(path)) Create_Key(path, ticks);
-    auto blocks = Blocks_Of(Folded_Key(path));
+    auto blocks = Blocks_Of(path);
     if (blocks.empty()) blocks.push_back(Add_Block(path, ticks));
     const std::u16string key(name);
     bool anywhere = false;

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "store/registry.h"
@@ -55,38 +54,50 @@ class Hive {
     struct Block;
 
   private:
+    // A key's identity: two independent 64-bit hashes of its folded path. Equal paths give
+    // equal ids; different paths colliding in both halves is not a practical concern.
+    struct Key_Id {
+        std::uint64_t a = 0, b = 0;
+        bool operator==(const Key_Id&) const = default;
+    };
+    struct Key_Entry {
+        Key_Id id, parent;
+        Block* first = nullptr;  // the blocks that hold the key, in file order
+        Block* last = nullptr;
+        const Block* spell = nullptr;  // a block whose key line spells the key
+        std::uint32_t depth = 0;       // parts in its path
+        std::uint32_t children = 0;
+        std::uint8_t state = 0;  // empty, used or erased slot
+    };
+
     Hive() = default;
-    struct Line;
     std::string_view Block_Text(const Block& block) const;
-    std::vector<Block*> Blocks_Of(const std::u16string& folded) const;
+    std::vector<Block*> Blocks_Of(const Key_Path& path) const;
     Block* Add_Block(const Key_Path& path, std::uint64_t ticks);
     void Rewrite_Block(Block& block, std::uint64_t ticks, const std::u16string* setName,
                        const RegValue* setValue);
     void Touch(const Key_Path& path, std::uint64_t ticks);
-    void Index_Key(Block* block, const std::u16string& folded, std::u16string_view spelled);
-    std::u16string Folded_Of(const Block& block) const;
     void Settle_Block(const Key_Path& path, std::uint64_t ticks);
-    bool Has_Subkeys(const std::u16string& folded) const;
+    std::u16string Folded_Of(const Block& block) const;
+    std::u16string Name_Of(const Key_Entry& entry) const;
+
+    // The index: an open-addressed table of every key, those that only have subkeys included.
+    static Key_Id Id_Of(const Key_Path& path);
+    // Indexes a key and its missing parents; `folded` receives the key's folded path.
+    void Index_Key(Block* block, std::u16string_view spelled, std::u16string* folded = nullptr);
+    std::size_t Find(const Key_Id& id) const;
+    std::pair<std::size_t, bool> Insert(const Key_Id& id);
+    const Key_Entry* Entry(const Key_Path& path) const;
+    Key_Entry* Entry(const Key_Path& path);
+    void Grow();
 
     std::string text_;
     std::size_t headerLen_ = 0;
     FileArch arch_ = FileArch::Win32;
     std::vector<Block> base_;
     std::deque<Block> added_;
-    // Every key by its folded path, with the blocks that hold it (none for a key that only has
-    // subkeys).
-    struct Key_Entry {
-        std::vector<Block*> blocks;
-        std::u16string name;  // the last part, spelled as first created
-        int children = 0;
-    };
-    struct Name_Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::u16string_view s) const noexcept {
-            return std::hash<std::u16string_view>{}(s);
-        }
-    };
-    std::unordered_map<std::u16string, Key_Entry, Name_Hash, std::equal_to<>> index_;
+    std::vector<Key_Entry> slots_;
+    std::size_t filled_ = 0;  // used and erased slots
     bool sorted_ = true;
 };
 

@@ -119,8 +119,7 @@ std::string To_Utf8(std::u16string_view utf16) {
     return out;
 }
 
-char16_t Fold(char16_t unit) {
-    if (unit < 0x80) return (unit >= 'A' && unit <= 'Z') ? unit + ('a' - 'A') : unit;
+char16_t Fold_Wide(char16_t unit) {
     return Lower_Table()[unit];
 }
 
@@ -193,13 +192,18 @@ void Append_Escaped(std::string& out, std::u16string_view units, char delimA, ch
 
 std::optional<std::u16string> Parse_Escaped(std::string_view s, std::size_t& pos, char delim) {
     std::u16string out;
-    out.reserve(std::min<std::size_t>(s.size() - std::min(pos, s.size()), 96));
+    if (!Parse_Escaped_Into(s, pos, delim, out)) return std::nullopt;
+    return out;
+}
+
+bool Parse_Escaped_Into(std::string_view s, std::size_t& pos, char delim, std::u16string& out) {
+    out.clear();
     std::size_t i = pos;
     while (i < s.size()) {
         const char c = s[i];
         if (c == delim) {
             pos = i + 1;
-            return out;
+            return true;
         }
         if (c == '\\') {
             if (++i >= s.size()) break;
@@ -282,7 +286,7 @@ std::optional<std::u16string> Parse_Escaped(std::string_view s, std::size_t& pos
             i += len;
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 }  // namespace tl::text16

@@ -13,7 +13,11 @@ std::u16string From_Utf8(std::string_view utf8);
 std::string To_Utf8(std::u16string_view utf16);
 
 // Wine compares names one UTF-16 unit at a time after lowering each unit.
-char16_t Fold(char16_t unit);
+char16_t Fold_Wide(char16_t unit);
+inline char16_t Fold(char16_t unit) {
+    if (unit < 0x80) return (unit >= 'A' && unit <= 'Z') ? unit + ('a' - 'A') : unit;
+    return Fold_Wide(unit);
+}
 std::u16string Fold(std::u16string_view name);
 // Wine's name order: by lowered unit, a prefix before the longer name.
 int Compare_Names(std::u16string_view a, std::u16string_view b);
@@ -27,5 +31,7 @@ void Append_Escaped(std::string& out, std::u16string_view units, char delimA, ch
 // bytes above 0x7F as UTF-8. On success `pos` is just past the delimiter. None when the
 // delimiter never comes.
 std::optional<std::u16string> Parse_Escaped(std::string_view line, std::size_t& pos, char delim);
+// The same into a buffer the caller reuses; returns false when the delimiter never comes.
+bool Parse_Escaped_Into(std::string_view line, std::size_t& pos, char delim, std::u16string& out);
 
 }  // namespace tl::text16
