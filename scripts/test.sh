@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian 12), builds TLConfig with its tests and benchmarks, and runs
+# every test without a display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+tlconfig_install_packages
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug
+cmake --build build/test
+cd build/test
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure
