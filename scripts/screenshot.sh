@@ -14,5 +14,6 @@ tl create Alice "Default User" "Default User" "Default User"
 tl activate Alice
 tl set "$users\\Default User\\WinSock\\IP" "Server Address" "192.168.1.20"
 tl set "$users\\Default User\\Multiplayer" "Character" 3
-QT_QPA_PLATFORM=offscreen tl --screenshot docs/main-window.png
+# Twice the size, so that the picture reads well on a web page.
+QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 tl --screenshot docs/main-window.png
 echo "Wrote docs/main-window.png"
