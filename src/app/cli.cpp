@@ -252,17 +252,35 @@ QString Help_Text() {
         "  --registry FILE  Use this registry file (a Wine system.reg).\n"
         "  --prefix DIR     Use the system.reg of this Wine prefix.\n\n";
     text += "Commands:\n";
-    int width = 0;
-    for (const Command& command : Commands())
-        width = std::max(width, static_cast<int>(Synopsis(command).size()));
-    for (const Command& command : Commands())
-        text += "  " + Synopsis(command).leftJustified(width + 2) + command.summary + "\n";
+    // A synopsis too long for the column gets the summary on a line of its own.
+    constexpr int Column = 24;
+    for (const Command& command : Commands()) {
+        const QString synopsis = "  " + Synopsis(command);
+        text += synopsis.size() < Column ? synopsis.leftJustified(Column)
+                                         : synopsis + "\n" + QString(Column, ' ');
+        // Summaries wrap within 80 columns.
+        int used = Column;
+        for (const QString& word : command.summary.split(' ')) {
+            if (used > Column && used + 1 + word.size() > 80) {
+                text += "\n" + QString(Column, ' ');
+                used = Column;
+            } else if (used > Column) {
+                text += ' ';
+                ++used;
+            }
+            text += word;
+            used += static_cast<int>(word.size());
+        }
+        text += "\n";
+    }
     text +=
         "\nKEY is a key path below HKEY_LOCAL_MACHINE, with backslashes, for example\n"
         "  'SOFTWARE\\Brightmoor Entertainment Company\\Tolvane\\Users'\n\n"
-        "Without --registry or --prefix, TLConfig uses $WINEPREFIX/system.reg, else\n"
-        "~/.wine/system.reg when it exists, else a file of its own in\n"
-        "$XDG_CONFIG_HOME/tlconfig/. 'tlconfig where' tells which file is in use and why.\n\n"
+        "Without --registry or --prefix, TLConfig uses $WINEPREFIX/system.reg; else the\n"
+        "Wine prefix that holds the game's settings (~/.wine, Steam, Lutris, Bottles...);\n"
+        "else ~/.wine/system.reg when it exists; else a file of its own,\n"
+        "$XDG_CONFIG_HOME/tlconfig/system.reg. 'tlconfig where' tells which file is in use\n"
+        "and why.\n\n"
         "Exit status: 0 on success; 1 when the action failed (nothing was written; the\n"
         "reason is on standard error); 2 on a usage error.\n";
     return text;

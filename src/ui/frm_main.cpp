@@ -44,17 +44,21 @@ Frm_Main::Frm_Main(Mdl_TL& store, QWidget* parent)
     setFixedSize(look::Twips_X(Client_Width, this), look::Twips_Y(Client_Height, this));
 
     Lbl_Current_Player = Make_Status_Label("Lbl_Current_Player", 120);
-    Make_Small_Button("Cmd_Fst_Name", tr("Quick Player"), 120);
+    Opens(Make_Small_Button("Cmd_Fst_Name", tr("Quick Player"), 120), "Frm_Quick_Name",
+          Make_Frm_Quick_Name);
     Lbl_Current_Ip = Make_Status_Label("Lbl_Current_Ip", 480);
-    Make_Small_Button("Cmd_Fst_IP", tr("Quick IP"), 480);
+    Opens(Make_Small_Button("Cmd_Fst_IP", tr("Quick IP"), 480), "Frm_Quick_IP", Make_Frm_Quick_IP);
     Lbl_Current_Char = Make_Status_Label("Lbl_Current_Char", 840);
     Lbl_Current_Char->setWordWrap(true);
     Lbl_Current_Char->setFont(look::Font(8.25, true));
-    Make_Small_Button("Cmd_Fst_Char", tr("Quick Character"), 840);
+    Opens(Make_Small_Button("Cmd_Fst_Char", tr("Quick Character"), 840), "Frm_Quick_Char",
+          Make_Frm_Quick_Char);
 
     Cmd_Min = Make_Button("Cmd_Min", tr("Minimized"), 1320, Toggle_Height);
     Cmd_Max = Make_Button("Cmd_Max", tr("Maximized"), 1320, Toggle_Height);
     Cmd_Max->hide();
+    connect(Cmd_Min, &QPushButton::clicked, this, &Frm_Main::Cmd_Min_Click);
+    connect(Cmd_Max, &QPushButton::clicked, this, &Frm_Main::Cmd_Max_Click);
 
     const struct {
         const char* name;
@@ -71,33 +75,11 @@ Frm_Main::Frm_Main(Mdl_TL& store, QWidget* parent)
         {"Cmd_Taunts", tr("Taunts"), 4200, "Frm_Taunts", Make_Frm_Taunts},
         {"Cmd_MultiPlayer", tr("Multiplayer"), 4680, "Frm_MultiPlayer", Make_Frm_MultiPlayer},
     };
-    for (const auto& d : dialogs) {
-        QPushButton* button = Make_Button(d.name, d.caption, d.top, Button_Height);
-        connect(button, &QPushButton::clicked, this,
-                [this, form = QString::fromLatin1(d.form), make = d.make] { Open(form, make); });
-    }
-    QPushButton* refresh = Make_Button("Cmd_Refresh", tr("Refresh"), 5280, Button_Height);
-    QPushButton* about = Make_Button("Cmd_About", tr("About"), 5880, Button_Height);
-
-    const struct {
-        const char* button;
-        const char* form;
-        Maker make;
-    } quick[] = {
-        {"Cmd_Fst_Name", "Frm_Quick_Name", Make_Frm_Quick_Name},
-        {"Cmd_Fst_IP", "Frm_Quick_IP", Make_Frm_Quick_IP},
-        {"Cmd_Fst_Char", "Frm_Quick_Char", Make_Frm_Quick_Char},
-    };
-    for (const auto& q : quick) {
-        connect(findChild<QPushButton*>(QString::fromLatin1(q.button)), &QPushButton::clicked, this,
-                [this, form = QString::fromLatin1(q.form), make = q.make] { Open(form, make); });
-    }
-
-    connect(Cmd_Min, &QPushButton::clicked, this, &Frm_Main::Cmd_Min_Click);
-    connect(Cmd_Max, &QPushButton::clicked, this, &Frm_Main::Cmd_Max_Click);
-    connect(refresh, &QPushButton::clicked, this, &Frm_Main::Cmd_Refresh_Click);
-    connect(about, &QPushButton::clicked, this,
-            [this] { Open(QStringLiteral("Frm_About"), Make_Frm_About); });
+    for (const auto& d : dialogs)
+        Opens(Make_Button(d.name, d.caption, d.top, Button_Height), d.form, d.make);
+    connect(Make_Button("Cmd_Refresh", tr("Refresh"), 5280, Button_Height), &QPushButton::clicked,
+            this, &Frm_Main::Cmd_Refresh_Click);
+    Opens(Make_Button("Cmd_About", tr("About"), 5880, Button_Height), "Frm_About", Make_Frm_About);
 }
 
 Frm_Main::~Frm_Main() = default;
@@ -162,6 +144,11 @@ void Frm_Main::Show_Ip() {
 
 void Frm_Main::Show_Char() {
     Lbl_Current_Char->setText(Text(store_.Character_Name(store_.Tbl_Multiplayer.text(5))));
+}
+
+void Frm_Main::Opens(QPushButton* button, const char* form, Maker make) {
+    connect(button, &QPushButton::clicked, this,
+            [this, key = QString::fromLatin1(form), make = std::move(make)] { Open(key, make); });
 }
 
 void Frm_Main::Open(const QString& key, const Maker& make) {

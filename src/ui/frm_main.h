@@ -42,6 +42,8 @@ class Frm_Main : public QWidget, public Status_Labels {
     QLabel* Make_Status_Label(const char* name, int top);
     QPushButton* Make_Small_Button(const char* name, const QString& toolTip, int top);
     QPushButton* Make_Button(const char* name, const QString& caption, int top, int height);
+    // Makes the button open the dialog known as `form`.
+    void Opens(QPushButton* button, const char* form, Maker make);
     // Opens the dialog by the common dialog rule; a dialog that is not built yet opens nothing.
     void Open(const QString& key, const Maker& make);
     // Sets the window's outer height, title bar and border included.
