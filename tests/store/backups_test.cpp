@@ -1,0 +1,265 @@
+// Backups of registry files: made before the first change of a run, rotated, listed and put
+// back, on copies of real Wine registry files.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "store/backups.h"
+#include "store/catalogue.h"
+#include "support/test_support.h"
+
+namespace tl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Read_File;
+using test::TempDir;
+using test::Write_File;
+
+const std::string Users = std::string(Game_Key) + "\\Users";
+
+// Sets an environment variable for one test and puts the old value back.
+class Env_Var {
+  public:
+    Env_Var(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~Env_Var() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+struct Counting_Guard : CommitGuard {
+    int begins = 0, ends = 0;
+    bool refuse = false;
+    Status begin() override {
+        ++begins;
+        return refuse ? Status::failure("Wine is running for this prefix; close the game first.")
+                      : Status::success();
+    }
+    void end() override { ++ends; }
+};
+
+struct Backup_Fixture : ::testing::Test {
+    TempDir dir;
+    Env_Var data{"XDG_DATA_HOME", dir.file("data")};
+    std::string folder = dir.file("data") + "/tlconfig/backups";
+    std::string file =
+        test::Copy_Fixture("win64-tolvane-default-system.reg", dir.file("system.reg"));
+
+    void Set(Registry& reg, const std::string& text) {
+        reg.WriteStringValue(HKEY_LOCAL_MACHINE, Users + "\\Ann\\Keys", "Attack", text);
+    }
+};
+
+TEST(Backup_Folder, FollowsXdgDataHomeElseHome) {
+    struct Case {
+        std::optional<std::string> data, home;
+        std::string folder;
+    } cases[] = {
+        {"/x/data", "/home/a", "/x/data/tlconfig/backups"},
+        {std::nullopt, "/home/a", "/home/a/.local/share/tlconfig/backups"},
+        {"", "/home/a", "/home/a/.local/share/tlconfig/backups"},
+        // A relative XDG_DATA_HOME is ignored.
+        {"data", "/home/a", "/home/a/.local/share/tlconfig/backups"},
+    };
+    for (const Case& c : cases) {
+        Env_Var data("XDG_DATA_HOME", c.data);
+        Env_Var home("HOME", c.home);
+        EXPECT_EQ(Backup_Folder(), c.folder) << c.data.value_or("(unset)");
+    }
+}
+
+TEST_F(Backup_Fixture, TheFirstChangeOfARunKeepsTheFileAsItWas) {
+    const std::string original = Read_File(file);
+    auto inner = std::make_shared<Counting_Guard>();
+    Registry reg(file);
+    reg.setCommitGuard(Make_Backup_Guard(file, inner));
+    EXPECT_TRUE(List_Backups(file).empty());
+
+    Set(reg, "one");
+    ASSERT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+    Set(reg, "two");
+    ASSERT_TRUE(reg.lastStatus());
+    // Another registry object on the same file, in the same run: still no second backup.
+    Registry again(file);
+    again.setCommitGuard(Make_Backup_Guard(file, nullptr));
+    Set(again, "three");
+    ASSERT_TRUE(again.lastStatus());
+
+    const auto backups = List_Backups(file);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(Read_File(backups[0]), original);
+    const std::string name = fs::path(backups[0]).filename().string();
+    EXPECT_EQ(name.rfind("tlconfig-test-", 0), 0u) << name;  // the folder, then the file name
+    EXPECT_NE(name.find("-system-"), std::string::npos) << name;
+    EXPECT_EQ(fs::path(backups[0]).parent_path(), fs::path(folder));
+    EXPECT_EQ(inner->begins, 2);
+    EXPECT_EQ(inner->ends, 2);
+}
+
+TEST_F(Backup_Fixture, NoChangeWithoutItsBackup) {
+    struct Case {
+        const char* what;
+        bool innerRefuses;
+        bool folderBlocked;
+        const char* says;
+    } cases[] = {
+        {"Wine refuses", true, false, "Wine is running"},
+        {"the backup cannot be written", false, true, "could not"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir own;
+        const std::string target =
+            test::Copy_Fixture("win32-fresh-system.reg", own.file("system.reg"));
+        // A file where the data folder should be: nothing can be made below it.
+        Env_Var data("XDG_DATA_HOME", c.folderBlocked ? own.file("blocked") : own.file("data"));
+        if (c.folderBlocked) Write_File(own.file("blocked"), "");
+        const std::string before = Read_File(target);
+        auto inner = std::make_shared<Counting_Guard>();
+        inner->refuse = c.innerRefuses;
+        Registry reg(target);
+        reg.setCommitGuard(Make_Backup_Guard(target, inner));
+
+        Set(reg, "x");
+        EXPECT_FALSE(reg.lastStatus());
+        EXPECT_NE(reg.lastStatus().message.find(c.says), std::string::npos)
+            << reg.lastStatus().message;
+        EXPECT_EQ(Read_File(target), before);
+        EXPECT_TRUE(List_Backups(target).empty());
+        EXPECT_EQ(inner->begins, 1);
+        EXPECT_EQ(inner->ends, c.innerRefuses ? 0 : 1);  // every accepted begin() has its end()
+
+        // Once the way is clear, the change is made, after its backup.
+        inner->refuse = false;
+        if (c.folderBlocked) fs::remove(own.file("blocked"));
+        Set(reg, "x");
+        EXPECT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+        ASSERT_EQ(List_Backups(target).size(), 1u);
+        EXPECT_EQ(Read_File(List_Backups(target)[0]), before);
+    }
+}
+
+TEST_F(Backup_Fixture, ANewFileNeedsNoBackup) {
+    const std::string fresh = dir.file("new/system.reg");
+    Registry reg(fresh);
+    reg.setCommitGuard(Make_Backup_Guard(fresh, nullptr));
+    Set(reg, "x");
+    ASSERT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+    EXPECT_TRUE(fs::exists(fresh));
+    // The file this run made is not "as it was before the first change".
+    Set(reg, "y");
+    EXPECT_TRUE(List_Backups(fresh).empty());
+}
+
+TEST_F(Backup_Fixture, TheNewestTenOfEachFileAreKeptInOrder) {
+    const std::string other = test::Copy_Fixture("win32-fresh-system.reg", dir.file("other.reg"));
+    ASSERT_TRUE(Make_Backup(other));
+    for (int n = 0; n < 13; ++n) {
+        Write_File(file, "version " + std::to_string(n));
+        std::string made;
+        ASSERT_TRUE(Make_Backup(file, &made));
+        EXPECT_EQ(Read_File(made), "version " + std::to_string(n));
+    }
+    const auto backups = List_Backups(file);
+    ASSERT_EQ(backups.size(), Backups_Kept);
+    for (std::size_t k = 0; k < backups.size(); ++k)
+        EXPECT_EQ(Read_File(backups[k]), "version " + std::to_string(k + 3)) << backups[k];
+    // Another file's backups are neither listed nor rotated away with these.
+    ASSERT_EQ(List_Backups(other).size(), 1u);
+    EXPECT_EQ(Read_File(List_Backups(other)[0]), Read_File(other));
+    std::size_t inFolder = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) inFolder += entry.is_regular_file();
+    EXPECT_EQ(inFolder, Backups_Kept + 1);
+}
+
+TEST_F(Backup_Fixture, RestorePutsABackBackByteForByteAfterBackingUpTheCurrentFile) {
+    const std::string original = Read_File(file);
+    std::string made;
+    ASSERT_TRUE(Make_Backup(file, &made));
+    Registry reg(file);
+    Set(reg, "changed");
+    ASSERT_TRUE(reg.lastStatus());
+    const std::string changed = Read_File(file);
+    ASSERT_NE(changed, original);
+
+    auto guard = std::make_shared<Counting_Guard>();
+    const Status status = Restore_Backup(file, fs::path(made).filename().string(), guard);
+    ASSERT_TRUE(status) << status.message;
+    EXPECT_EQ(Read_File(file), original);
+    const auto backups = List_Backups(file);
+    ASSERT_EQ(backups.size(), 2u);
+    EXPECT_EQ(Read_File(backups[1]), changed);
+    EXPECT_EQ(guard->begins, 1);
+    EXPECT_EQ(guard->ends, 1);
+    // The store sees the restored file.
+    EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, Users + "\\Ann\\Keys", "Attack", "-"), "-");
+
+    // A full path works too, and the restore was this run's first change: a commit after it
+    // makes no further backup.
+    reg.setCommitGuard(Make_Backup_Guard(file, nullptr));
+    ASSERT_TRUE(Restore_Backup(file, backups[1], nullptr));
+    EXPECT_EQ(Read_File(file), changed);
+    const std::size_t count = List_Backups(file).size();
+    Set(reg, "again");
+    ASSERT_TRUE(reg.lastStatus());
+    EXPECT_EQ(List_Backups(file).size(), count);
+}
+
+TEST_F(Backup_Fixture, RestoreRefusesAndChangesNothing) {
+    std::string made;
+    ASSERT_TRUE(Make_Backup(file, &made));
+    const std::string name = fs::path(made).filename().string();
+    const std::string notRegistry = dir.file("notes.reg");
+    Write_File(notRegistry, "Windows Registry Editor Version 5.00\r\n");
+    const std::string win32 = test::Copy_Fixture("win32-fresh-system.reg", dir.file("win32.reg"));
+    const std::string otherFile = test::Copy_Fixture("win64-fresh-system.reg", dir.file("o.reg"));
+    std::string otherBackup;
+    ASSERT_TRUE(Make_Backup(otherFile, &otherBackup));
+
+    struct Case {
+        const char* what;
+        std::string backup;
+        bool guardRefuses;
+        const char* says;
+    } cases[] = {
+        {"Wine is running", name, true, "Wine is running"},
+        {"no such backup", "pfx-system-00000000_2020-01-01_00-00-00.reg", false, "no backup named"},
+        {"another file's backup by name", fs::path(otherBackup).filename().string(), false,
+         "no backup named"},
+        {"no such file", dir.file("gone.reg"), false, "no file"},
+        {"not a Wine registry file", notRegistry, false, "not a Wine registry file"},
+        {"the other architecture", win32, false, "32-bit prefix"},
+    };
+    const std::string before = Read_File(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto guard = std::make_shared<Counting_Guard>();
+        guard->refuse = c.guardRefuses;
+        const Status status = Restore_Backup(file, c.backup, guard);
+        EXPECT_FALSE(status);
+        EXPECT_NE(status.message.find(c.says), std::string::npos) << status.message;
+        EXPECT_EQ(Read_File(file), before);
+        EXPECT_EQ(List_Backups(file).size(), 1u);
+        EXPECT_EQ(guard->ends, 0);
+    }
+}
+
+}  // namespace
+}  // namespace tl
