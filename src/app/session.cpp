@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include "store/backups.h"
 #include "store/wine.h"
 
 namespace tl::app {
@@ -7,7 +8,9 @@ namespace tl::app {
 Session::Session(const LocationRequest& request)
     : choice(Choose_Registry(request)), registry(choice.file), store(registry) {
     // Wine keeps the file in memory while its server runs; writing under it would be lost.
-    if (choice.prefix) registry.setCommitGuard(Make_Wine_Guard(*choice.prefix));
+    // The run's first change also keeps a copy of the file as it was.
+    registry.setCommitGuard(
+        Make_Backup_Guard(choice.file, choice.prefix ? Make_Wine_Guard(*choice.prefix) : nullptr));
     store.Wine_Prefix = choice.prefix;
 }
 
