@@ -21,7 +21,18 @@ struct RegistryChoice {
     std::vector<std::string> others;    // other prefixes that hold the game, for `where`
 };
 
-// Chooses the file from the request and the environment (WINEPREFIX, HOME, XDG_CONFIG_HOME).
+// Chooses the file from the request and the environment (WINEPREFIX, HOME, XDG_CONFIG_HOME,
+// XDG_DATA_HOME). In order: --registry FILE; --prefix DIR; $WINEPREFIX; the prefix that holds
+// the game, found by Find_Game_Prefixes() (the most recently changed; the rest go to `others`);
+// ~/.wine/system.reg if it exists; the program's own $XDG_CONFIG_HOME/tlconfig/system.reg.
 RegistryChoice Choose_Registry(const LocationRequest& request);
+
+// The folders the choice is made from, read from the environment at each call (so tests can
+// lay out a home of their own): $HOME (else the password database), $XDG_CONFIG_HOME and
+// $XDG_DATA_HOME (else ~/.config and ~/.local/share; relative values are ignored, as the XDG
+// specification says).
+std::string Home_Dir();
+std::string Xdg_Config_Home();
+std::string Xdg_Data_Home();
 
 }  // namespace tl
