@@ -5,8 +5,11 @@
 #include <ostream>
 
 #include "app/session.h"
+#include "store/backups.h"
 #include "store/catalogue.h"
+#include "store/reg_export.h"
 #include "store/registry.h"
+#include "store/wine.h"
 
 namespace tl::app {
 
@@ -118,6 +121,64 @@ Status Delete(Command_Context& context, const QStringList& args) {
     return store.Delete_Player(Utf8(args[0]));
 }
 
+// Splits off the one flag a command knows, wherever it stands after the command.
+Status Take_Flag(const QStringList& args, const QString& flag, QStringList& rest, bool& set) {
+    set = false;
+    rest.clear();
+    for (const QString& arg : args) {
+        if (arg == flag)
+            set = true;
+        else if (arg.startsWith("--"))
+            return Status::failure("unknown option '" + Utf8(arg) + "' (only " + Utf8(flag) +
+                                   " is known here)");
+        else
+            rest << arg;
+    }
+    return Status::success();
+}
+
+Status Export_Player_Command(Command_Context& context, const QStringList& args) {
+    QStringList rest;
+    bool regedit4 = false;
+    if (Status s = Take_Flag(args, "--regedit4", rest, regedit4); !s) return s;
+    if (rest.size() != 2)
+        return Status::failure("usage: tlconfig export-player NAME FILE [--regedit4]");
+    return Export_Player(context.session.store, Utf8(rest[0]), Utf8(rest[1]),
+                         regedit4 ? Reg_Format::Regedit4 : Reg_Format::Version5);
+}
+
+Status Import_Player_Command(Command_Context& context, const QStringList& args) {
+    QStringList rest;
+    bool force = false;
+    if (Status s = Take_Flag(args, "--force", rest, force); !s) return s;
+    if (rest.isEmpty() || rest.size() > 2)
+        return Status::failure("usage: tlconfig import-player FILE [NAME] [--force]");
+    Player_File file;
+    if (Status s = Read_Player_File(Utf8(rest[0]), file); !s) return s;
+    const std::string name = rest.size() > 1 ? Utf8(rest[1]) : file.player;
+    Mdl_TL& store = context.session.store;
+    // A script cannot be asked whether to replace a player.
+    if (!force && store.Player_Exists(name))
+        return Status::failure(
+            "a player named \"" + name +
+            "\" already exists; add --force to replace it, or give another NAME");
+    if (Status s = Import_Player(store, file, name, force); !s) return s;
+    context.out << name << '\n';
+    return Status::success();
+}
+
+Status Backups(Command_Context& context, const QStringList&) {
+    for (const std::string& backup : List_Backups(context.session.choice.file))
+        context.out << backup << '\n';
+    return Status::success();
+}
+
+Status Restore(Command_Context& context, const QStringList& args) {
+    const RegistryChoice& choice = context.session.choice;
+    return Restore_Backup(choice.file, Utf8(args[0]),
+                          choice.prefix ? Make_Wine_Guard(*choice.prefix) : nullptr);
+}
+
 const Command* Find_Command(const QString& name) {
     for (const Command& command : Commands())
         if (command.name == name) return &command;
@@ -189,6 +250,34 @@ const std::vector<Command>& Commands() {
          true,
          Create},
         {"delete", {"NAME"}, "Delete player NAME.", true, true, Delete},
+        {"export-player",
+         {"NAME", "FILE", "[--regedit4]"},
+         "Write player NAME's key bindings, mouse and joystick settings to FILE as a .reg file "
+         "that regedit imports (Version 5.00, or REGEDIT4 with --regedit4).",
+         false,
+         true,
+         Export_Player_Command},
+        {"import-player",
+         {"FILE", "[NAME]", "[--force]"},
+         "Add the player of the .reg FILE, as NAME when given. --force replaces a player of "
+         "that name.",
+         true,
+         true,
+         Import_Player_Command},
+        {"backups",
+         {},
+         "List the backups of the registry file, oldest first. One is kept before a run first "
+         "changes the file, ten per file, in $XDG_DATA_HOME/tlconfig/backups.",
+         false,
+         false,
+         Backups},
+        {"restore",
+         {"BACKUP"},
+         "Put BACKUP (a name or path that 'backups' lists) back as the registry file, after "
+         "keeping a backup of the file as it is.",
+         false,
+         false,
+         Restore},
     };
     return commands;
 }
