@@ -9,9 +9,6 @@ Tl_Dialog* Make_Frm_Player(Mdl_TL&, Status_Labels&) { return nullptr; }
 Tl_Dialog* Make_Frm_Keys(Mdl_TL&, Status_Labels&) { return nullptr; }
 Tl_Dialog* Make_Frm_Mouse(Mdl_TL&, Status_Labels&) { return nullptr; }
 Tl_Dialog* Make_Frm_JoyStick(Mdl_TL&, Status_Labels&) { return nullptr; }
-Tl_Dialog* Make_Frm_Options(Mdl_TL&, Status_Labels&) { return nullptr; }
-Tl_Dialog* Make_Frm_Taunts(Mdl_TL&, Status_Labels&) { return nullptr; }
-Tl_Dialog* Make_Frm_MultiPlayer(Mdl_TL&, Status_Labels&) { return nullptr; }
 Tl_Dialog* Make_Frm_About(Mdl_TL&, Status_Labels&) { return nullptr; }
 
 }  // namespace tl
