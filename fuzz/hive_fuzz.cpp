@@ -24,16 +24,26 @@ using tl::RegValue;
 constexpr std::size_t Max_Keys = 96;
 constexpr std::uint64_t Ticks = 133000000000000000ULL;  // a fixed time keeps runs repeatable
 
+// Stops with the text that showed the fault, kept in hive_fuzz-failed.reg for a closer look.
 [[noreturn]] void Fail(const std::string& what, const std::string& text) {
-    std::fprintf(stderr, "hive_fuzz: %s\n--- text (%zu bytes) ---\n%.*s\n---\n", what.c_str(),
-                 text.size(), static_cast<int>(std::min<std::size_t>(text.size(), 4000)),
-                 text.data());
+    if (std::FILE* f = std::fopen("hive_fuzz-failed.reg", "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    std::fprintf(stderr, "hive_fuzz: %s (the text is in hive_fuzz-failed.reg)\n", what.c_str());
     std::abort();
+}
+
+std::string Short(std::u16string_view name) {
+    std::string out = tl::text16::To_Utf8(name.substr(0, 40));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return name.size() > 40 ? out + "..." : out;
 }
 
 std::string Show(const Key_Path& path) {
     std::string out;
-    for (const auto& part : path) out += "\\" + tl::text16::To_Utf8(part);
+    for (const auto& part : path) out += "\\" + Short(part);
     return out.empty() ? "(root)" : out;
 }
 
@@ -74,7 +84,7 @@ void Same_Content(const Hive& memory, const Hive& reparsed, const std::string& t
             Fail("the saved text shows other value names under " + Show(key), text);
         for (const auto& name : names)
             if (memory.Value(key, name) != reparsed.Value(key, name))
-                Fail("value \"" + tl::text16::To_Utf8(name) + "\" of " + Show(key) +
+                Fail("value \"" + Short(name) + "\" of " + Show(key) +
                          " reads otherwise from the saved text",
                      text);
     }
@@ -94,6 +104,8 @@ const std::u16string Key_Names[] = {
     u"\U0001F30E",
     std::u16string(1, char16_t(0xD800)),
     std::u16string(300, u'k'),
+    std::u16string(u"Key\0Key", 7),  // not the path Key\Key
+    std::u16string(u"end\0", 4),
 };
 
 const std::u16string Value_Names[] = {
@@ -105,6 +117,7 @@ const std::u16string Value_Names[] = {
     u"back\\slash",
     u"line\nbreak",
     std::u16string(u"nul\0mid", 7),
+    std::u16string(u"end\0", 4),
     u"\u00e91",
     u"\x01"
     u"5",
@@ -208,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Value_Names[fdp.ConsumeIntegralInRange<std::size_t>(0, std::size(Value_Names) - 1)];
             const RegValue value = Pick_Value(fdp);
             hive->Set_Value(path, name, value, Ticks);
-            what = "setting \"" + tl::text16::To_Utf8(name) + "\" of " + Show(path);
+            what = "setting \"" + Short(name) + "\" of " + Show(path);
             if (hive->Value(path, name) != value)
                 Fail(what + " is not read back", hive->Serialize());
             const std::string text = hive->Serialize();

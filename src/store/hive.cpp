@@ -245,6 +245,16 @@ struct Hive::Block {
     std::size_t gap = 0;   // for a new block: written before base_[gap]
 };
 
+namespace {
+
+// Names are written whole: Append_Escaped drops one final NUL, which only string data carries.
+void Append_Name(std::string& out, std::u16string_view name, char delimA, char delimB) {
+    text16::Append_Escaped(out, name, delimA, delimB);
+    if (!name.empty() && name.back() == u'\0') out += "\\0";
+}
+
+}  // namespace
+
 namespace hive_format {
 
 std::u16string Folded_Key(const Key_Path& path) {
@@ -262,7 +272,7 @@ std::string Value_Line(std::u16string_view name, const RegValue& value) {
         out = "@=";
     } else {
         out = "\"";
-        text16::Append_Escaped(out, name, '"', '"');
+        Append_Name(out, name, '"', '"');
         out += "\"=";
     }
     const std::string& d = value.data;
@@ -315,7 +325,7 @@ std::string Key_Line(const Key_Path& path, std::uint64_t ticks) {
     std::string out = "[";
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (i) out += "\\\\";
-        text16::Append_Escaped(out, path[i], '[', ']');
+        Append_Name(out, path[i], '[', ']');
     }
     out += "] ";
     out += std::to_string(static_cast<unsigned>((ticks - Ticks_1601_To_1970) / 10000000ULL));
@@ -339,9 +349,11 @@ namespace {
 
 constexpr std::uint8_t Slot_Empty = 0, Slot_Used = 1, Slot_Erased = 2;
 
+// Between parts it adds Separator, a value no unit has: a name holding a NUL is not two names.
 struct Hasher {
+    static constexpr std::uint32_t Separator = 0x10000;
     std::uint64_t a = 0xcbf29ce484222325ULL, b = 0x9e3779b97f4a7c15ULL;
-    void Add(char16_t unit) {
+    void Add(std::uint32_t unit) {
         a = (a ^ unit) * 0x100000001b3ULL;
         b = (b + unit + 1) * 0xff51afd7ed558ccdULL;
         b ^= b >> 29;
@@ -460,7 +472,7 @@ std::unique_ptr<Hive> Hive::Parse(std::string text, Status& status) {
 Hive::Key_Id Hive::Id_Of(const Key_Path& path) {
     Hasher h;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (i) h.Add(0);
+        if (i) h.Add(Hasher::Separator);
         for (char16_t u : path[i]) h.Add(text16::Fold(u));
     }
     return {h.a, h.b};
@@ -523,7 +535,7 @@ void Hive::Index_Key(Block* block, std::u16string_view spelled, std::u16string* 
     if (folded) folded->clear();
     For_Each_Part(spelled, [&](std::u16string_view part) {
         if (!firstPart) {
-            h.Add(0);
+            h.Add(Hasher::Separator);
             if (folded) folded->push_back(0);
         }
         firstPart = false;
