@@ -61,6 +61,24 @@ Status Write_All(int fd, const std::string& bytes) {
     return Status::success();
 }
 
+// A save killed half-way leaves its temporary file behind, and every such kill would add
+// another. Under the writer lock no live copy of TLConfig is writing one; the age check also
+// spares the file of a writer that does not take the lock.
+void Remove_Stale_Temps(const std::string& path) {
+    const std::string prefix = fs::path(path).filename().string() + ".tlconfig-";
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(Folder_Of(path), ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        std::error_code e;
+        if (!fs::is_regular_file(fs::symlink_status(it->path(), e))) continue;
+        const auto written = fs::last_write_time(it->path(), e);
+        if (!e && now - written > std::chrono::seconds(2)) fs::remove(it->path(), e);
+    }
+}
+
 }  // namespace
 
 Stamp Stat(const std::string& path) {
@@ -164,7 +182,8 @@ Status Replace(const std::string& requested, const std::string& bytes, Stamp& wr
 }
 
 Writer_Lock::Writer_Lock(const std::string& path) {
-    const std::string folder = Folder_Of(Resolve(path));
+    const std::string target = Resolve(path);
+    const std::string folder = Folder_Of(target);
     std::error_code ec;
     fs::create_directories(folder, ec);
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -185,6 +204,7 @@ Writer_Lock::Writer_Lock(const std::string& path) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    Remove_Stale_Temps(target);
 }
 
 Writer_Lock::~Writer_Lock() {
