@@ -4,11 +4,4 @@
 #include "ui/forms.h"
 
 namespace tl {
-
-Tl_Dialog* Make_Frm_Player(Mdl_TL&, Status_Labels&) { return nullptr; }
-Tl_Dialog* Make_Frm_Keys(Mdl_TL&, Status_Labels&) { return nullptr; }
-Tl_Dialog* Make_Frm_Mouse(Mdl_TL&, Status_Labels&) { return nullptr; }
-Tl_Dialog* Make_Frm_JoyStick(Mdl_TL&, Status_Labels&) { return nullptr; }
-Tl_Dialog* Make_Frm_About(Mdl_TL&, Status_Labels&) { return nullptr; }
-
 }  // namespace tl

@@ -1,0 +1,337 @@
+#include "ui/frm_mouse.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "store/catalogue.h"
+#include "ui/forms.h"
+#include "ui/look.h"
+
+namespace tl {
+
+namespace mouse_text {
+
+Button Read_Button(const QString& text) {
+    const QString head = text.left(7);
+    if (head == QLatin1String("Sel: 1 ")) return Button::Left;
+    if (head == QLatin1String("Sel: 4 ")) return Button::Middle;
+    if (head == QLatin1String("Sel: 2 ")) return Button::Right;
+    return Button::None;
+}
+
+QString Button_Text(Button button) {
+    switch (button) {
+        case Button::Left:
+            return QStringLiteral("Sel: 1  Sens: 0");
+        case Button::Middle:
+            return QStringLiteral("Sel: 4  Sens: 0");
+        case Button::Right:
+            return QStringLiteral("Sel: 2  Sens: 0");
+        case Button::None:
+            break;
+    }
+    return QStringLiteral("Sel: 4294967295  Sens: 0");
+}
+
+bool Read_Driven(const QString& text) {
+    return text.left(7) == QLatin1String("Sel: 0 ");
+}
+
+int Read_Sensitivity(const QString& text) {
+    const QString tail = text.right(2);
+    int at = 0;
+    while (at < tail.size() && tail[at] == QLatin1Char(' ')) ++at;
+    int number = 0;
+    for (; at < tail.size() && tail[at] >= QLatin1Char('0') && tail[at] <= QLatin1Char('9'); ++at)
+        number = number * 10 + (tail[at].unicode() - '0');
+    return number;
+}
+
+int Slider_Sensitivity(const QString& text) {
+    return std::clamp(Read_Sensitivity(text), 1, 32);
+}
+
+QString Axis_Text(bool driven, int sensitivity) {
+    return (driven ? QStringLiteral("Sel: 0  Sens: ") : QStringLiteral("Sel: 4294967295  Sens: ")) +
+           QString::number(sensitivity);
+}
+
+}  // namespace mouse_text
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// When the file itself cannot be read, the store sees no players at all and its refusals would
+// blame a missing player; the read problem is the one to tell.
+Status Explain(Registry& registry, Status status) {
+    if (status.ok) return status;
+    if (Status read = registry.readStatus(); !read.ok) return read;
+    return status;
+}
+QString Indexed(const char* name, int i) {
+    return QStringLiteral("%1(%2)").arg(name).arg(i);
+}
+
+constexpr std::array<const char*, Frm_Mouse::Lines> Button_Captions = {
+    "Crouch", "Speed", "Slow", "Jump",         "Fire 1",        "Fire 2", "Reload",
+    "Nudge",  "Lamp",  "Map",  "Walk Forward", "Walk Backward", "Strafe"};
+
+// Rows of the mouse table beyond the 13 button lines.
+enum Row { Flip_Row = 15, Turning_Row = 16, Strafing_Row = 17, Forward_Row = 18, Look_Row = 19 };
+
+}  // namespace
+
+Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
+    : Tl_Dialog(store, labels, parent) {
+    setObjectName("Frm_Mouse");
+    setWindowTitle(tr("Mouse"));
+    Apply_Look();
+    const QFont bold = look::Font(9.75, true);
+    auto label = [this](const QString& name, const QString& text) {
+        auto* widget = new QLabel(text, this);
+        widget->setObjectName(name);
+        return widget;
+    };
+
+    Lbl_Player = label("Lbl_Player", tr("Player"));
+    Lbl_Player->setFont(bold);
+    // Not editable: typed text is never read, so there is no point in taking it.
+    Cmb_Player = new QComboBox(this);
+    Cmb_Player->setObjectName("Cmb_Player");
+    Cmb_Player->setEditable(false);
+    Cmb_Player->setMinimumContentsLength(16);
+    Cmb_Player->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Lbl_Player);
+    top->addWidget(Cmb_Player);
+    top->addStretch(1);
+
+    // Left half: one line per action, a box for each button.
+    auto* buttons = new QGridLayout;
+    const std::array<const char*, 4> titles = {"", "L", "M", "R"};
+    for (int t = 1; t <= 3; ++t) {
+        Lbl_Ttl_Button[t] = label(Indexed("Lbl_Ttl_Button", t), tr(titles[t]));
+        Lbl_Ttl_Button[t]->setFont(bold);
+        Lbl_Ttl_Button[t]->setAlignment(Qt::AlignCenter);
+        buttons->addWidget(Lbl_Ttl_Button[t], 0, t);
+    }
+    for (int i = 0; i < Lines; ++i) {
+        Lbl_Button[i] = label(Indexed("Lbl_Button", i), tr(Button_Captions[i]));
+        buttons->addWidget(Lbl_Button[i], i + 1, 0);
+        const std::array<std::pair<std::array<QCheckBox*, Lines>*, const char*>, 3> arrays = {
+            {{&Chk_Left, "Chk_Left"}, {&Chk_Mid, "Chk_Mid"}, {&Chk_Right, "Chk_Right"}}};
+        for (int b = 0; b < 3; ++b) {
+            auto* box = new QCheckBox(this);
+            box->setObjectName(Indexed(arrays[b].second, i));
+            box->setAccessibleName(
+                QStringLiteral("%1, %2").arg(Lbl_Button[i]->text(), tr(titles[b + 1])));
+            (*arrays[b].first)[i] = box;
+            buttons->addWidget(box, i + 1, b + 1, Qt::AlignCenter);
+        }
+    }
+
+    // Right half: the flip, then each axis with its three choices and its sensitivity.
+    Lbl_Flip = label("Lbl_Flip", tr("Flip X/Y Axis"));
+    Chk_Flip = new QCheckBox(this);
+    Chk_Flip->setObjectName("Chk_Flip");
+    Chk_Flip->setAccessibleName(Lbl_Flip->text());
+    auto* flip = new QHBoxLayout;
+    flip->addWidget(Lbl_Flip);
+    flip->addWidget(Chk_Flip);
+    flip->addStretch(1);
+
+    // Each axis's options sit in a frame of their own, so exactly one per axis is chosen.
+    auto axis = [this, &label](const char* frameName, const char* labelName, const char* optName,
+                               const std::array<const char*, 3>& captions,
+                               std::array<QLabel*, 3>& labels,
+                               std::array<QRadioButton*, 3>& options) {
+        auto* frame = new QFrame(this);
+        frame->setObjectName(frameName);
+        frame->setFrameShape(QFrame::NoFrame);
+        auto* grid = new QGridLayout(frame);
+        grid->setContentsMargins(0, 0, 0, 0);
+        for (int k = 0; k < 3; ++k) {
+            labels[k] = label(Indexed(labelName, k), tr(captions[k]));
+            labels[k]->setParent(frame);
+            options[k] = new QRadioButton(frame);
+            options[k]->setObjectName(Indexed(optName, k));
+            options[k]->setAccessibleName(labels[k]->text());
+            grid->addWidget(labels[k], k, 0);
+            grid->addWidget(options[k], k, 1);
+        }
+        grid->setColumnStretch(2, 1);
+        return frame;
+    };
+    auto slider = [this](const char* name) {
+        auto* widget = new QSlider(Qt::Horizontal, this);
+        widget->setObjectName(name);
+        widget->setRange(1, 32);
+        widget->setSingleStep(1);
+        widget->setPageStep(5);
+        widget->setTickPosition(QSlider::TicksBelow);
+        widget->setTickInterval(5);
+        return widget;
+    };
+    Lbl_Ttl_Button[4] = label("Lbl_Ttl_Button(4)", tr("X - Axis"));
+    Frm_Axis_X = axis("Frm_Axis_X", "Lbl_Axis_X", "Opt_Axis_X",
+                      {"Turn Left/Right", "Strafe", "Do Nothing"}, Lbl_Axis_X, Opt_Axis_X);
+    Sld_Axis_X = slider("Sld_Axis_X");
+    Lbl_Ttl_Button[5] = label("Lbl_Ttl_Button(5)", tr("Y - Axis"));
+    Frm_Axis_Y = axis("Frm_Axis_Y", "Lbl_Axis_Y", "Opt_Axis_Y",
+                      {"Move Forward/Back", "Look Up/Down", "Do Nothing"}, Lbl_Axis_Y, Opt_Axis_Y);
+    Sld_Axis_Y = slider("Sld_Axis_Y");
+    Sld_Axis_X->setAccessibleName(tr("X axis sensitivity"));
+    Sld_Axis_Y->setAccessibleName(tr("Y axis sensitivity"));
+    for (int t : {4, 5}) Lbl_Ttl_Button[t]->setFont(bold);
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(flip);
+    right->addWidget(Lbl_Ttl_Button[4]);
+    right->addWidget(Frm_Axis_X);
+    right->addWidget(Sld_Axis_X);
+    right->addSpacing(8);
+    right->addWidget(Lbl_Ttl_Button[5]);
+    right->addWidget(Frm_Axis_Y);
+    right->addWidget(Sld_Axis_Y);
+    right->addStretch(1);
+
+    auto* halves = new QHBoxLayout;
+    halves->addLayout(buttons);
+    halves->addSpacing(24);
+    halves->addLayout(right, 1);
+
+    Cmd_Mouse_Accept = new QPushButton(tr("Accept"), this);
+    Cmd_Mouse_Accept->setObjectName("Cmd_Mouse_Accept");
+    Cmd_Mouse_Accept->setFont(bold);
+    Cmd_Mouse_Accept->setAutoDefault(false);
+
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addLayout(halves);
+    page->addWidget(Cmd_Mouse_Accept);
+
+    connect(Cmb_Player, &QComboBox::currentIndexChanged, this, [this] { Cmb_Player_Click(); });
+    connect(Cmd_Mouse_Accept, &QPushButton::clicked, this, [this] { Cmd_Mouse_Accept_Click(); });
+}
+
+void Frm_Mouse::Form_Load() {
+    {
+        const QSignalBlocker blocker(Cmb_Player);
+        Cmb_Player->clear();
+        store_.Player_List = store_.registry().ListSubkeys(HKEY_LOCAL_MACHINE, store_.Users_Path);
+        int current = 0;
+        for (int i = 0; i < static_cast<int>(store_.Player_List.size()); ++i) {
+            Cmb_Player->addItem(Q(store_.Player_List[i]));
+            if (store_.Player_List[i] == store_.Current_Player) current = i;
+        }
+        if (Cmb_Player->count() > 0) Cmb_Player->setCurrentIndex(current);
+    }
+    if (Cmb_Player->count() == 0) {
+        // No player key at all: nothing to show and nowhere to write; Accept only closes.
+        Selected_Player.clear();
+        for (QWidget* child : findChildren<QWidget*>())
+            if (child != Cmd_Mouse_Accept && child != Cmb_Player && child != Lbl_Player)
+                child->setEnabled(false);
+        return;
+    }
+    Selected_Player = Cmb_Player->currentText().toStdString();
+    Show_Player_Mouse();
+}
+
+void Frm_Mouse::Show_Player_Mouse() {
+    using namespace mouse_text;
+    store_.Reg_Paths.Mouse = store_.Users_Path + "\\" + Selected_Player + "\\MOUSE";
+    store_.Load_Mouse();
+    auto row = [this](int r) { return Q(store_.Tbl_Mouse.text(r)); };
+
+    for (int i = 0; i < Lines; ++i) {
+        const Button button = Read_Button(row(i));
+        Chk_Left[i]->setChecked(button == Button::Left);
+        Chk_Mid[i]->setChecked(button == Button::Middle);
+        Chk_Right[i]->setChecked(button == Button::Right);
+    }
+    Chk_Flip->setChecked(row(Flip_Row) == QLatin1String("Y"));
+
+    auto show_axis = [&](int first, int second, std::array<QRadioButton*, 3>& options,
+                         QSlider* slider) {
+        const int chosen = Read_Driven(row(first)) ? 0 : Read_Driven(row(second)) ? 1 : 2;
+        options[chosen]->setChecked(true);
+        // Only the first row's sensitivity counts; numbers the slider cannot show are clamped.
+        slider->setValue(Slider_Sensitivity(row(first)));
+    };
+    show_axis(Turning_Row, Strafing_Row, Opt_Axis_X, Sld_Axis_X);
+    show_axis(Forward_Row, Look_Row, Opt_Axis_Y, Sld_Axis_Y);
+}
+
+void Frm_Mouse::Cmb_Player_Click() {
+    if (Cmb_Player->currentIndex() < 0) return;
+    const std::string chosen = Cmb_Player->currentText().toStdString();
+    if (chosen == Selected_Player) return;
+    // Changes not yet accepted for the previous player are dropped, as with Escape.
+    Selected_Player = chosen;
+    Show_Player_Mouse();
+}
+
+void Frm_Mouse::Cmd_Mouse_Accept_Click() {
+    using namespace mouse_text;
+    if (Cmb_Player->count() == 0) {
+        Close_Step();
+        return;
+    }
+    auto set = [this](int r, const QString& text) {
+        store_.Tbl_Mouse.setText(r, text.toStdString());
+    };
+    for (int i = 0; i < Lines; ++i) {
+        // Left wins over middle, middle over right.
+        const Button button = Chk_Left[i]->isChecked()    ? Button::Left
+                              : Chk_Mid[i]->isChecked()   ? Button::Middle
+                              : Chk_Right[i]->isChecked() ? Button::Right
+                                                          : Button::None;
+        set(i, Button_Text(button));
+    }
+    set(Flip_Row, Chk_Flip->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+    const int x = Sld_Axis_X->value();
+    const int y = Sld_Axis_Y->value();
+    set(Turning_Row, Axis_Text(Opt_Axis_X[0]->isChecked(), x));
+    set(Strafing_Row, Axis_Text(Opt_Axis_X[1]->isChecked(), x));
+    set(Forward_Row, Axis_Text(Opt_Axis_Y[0]->isChecked(), y));
+    set(Look_Row, Axis_Text(Opt_Axis_Y[1]->isChecked(), y));
+
+    const std::string before_current = store_.Current_Player;
+    const Reg_Paths_Table before_paths = store_.Reg_Paths;
+    Status status;
+    {
+        Scope scope(store_.registry());
+        store_.Save_Mouse();
+        if (store_.Current_Player == Selected_Player)
+            status = store_.Activate_Player(Selected_Player);
+        if (status.ok) status = scope.commit();
+    }
+    if (!Report(Explain(store_.registry(), status),
+                tr("Saving the mouse settings of \u201c%1\u201d").arg(Q(Selected_Player)))) {
+        // The file is as it was; so is the store's idea of the current player.
+        store_.Current_Player = before_current;
+        store_.Reg_Paths = before_paths;
+        return;
+    }
+    Close_Step();
+}
+
+Tl_Dialog* Make_Frm_Mouse(Mdl_TL& store, Status_Labels& labels) {
+    return new Frm_Mouse(store, labels);
+}
+
+}  // namespace tl

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <string>
+
+#include "ui/dialog_rule.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+namespace tl {
+
+// The texts of the mouse values this dialog owns, read and written exactly as the game keeps them.
+namespace mouse_text {
+
+enum class Button { None, Left, Middle, Right };
+
+// Only the first seven characters count: "Sel: 1 ", "Sel: 4 " or "Sel: 2 ".
+Button Read_Button(const QString& text);
+// "Sel: <code>  Sens: 0"; the sensitivity of a button row is never kept.
+QString Button_Text(Button button);
+// An axis row drives its motion when it begins with "Sel: 0 ".
+bool Read_Driven(const QString& text);
+// The leading number of the last two characters (leading spaces skipped, 0 without digits).
+int Read_Sensitivity(const QString& text);
+// The number as the sliders can show it: 1 to 32, clamped to the nearer end.
+int Slider_Sensitivity(const QString& text);
+QString Axis_Text(bool driven, int sensitivity);
+
+}  // namespace mouse_text
+
+// The mouse set-up of one player: the button of each of 13 actions, what each axis drives, each
+// axis's sensitivity and the Y flip. Works on the player chosen in its list (the current one at
+// opening); Accept saves that player's MOUSE key and, when that player is the current one,
+// activates it again so the game sees the change.
+class Frm_Mouse : public Tl_Dialog {
+    Q_OBJECT
+  public:
+    static constexpr int Lines = 13;
+
+    Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent = nullptr);
+
+    void Form_Load() override;
+
+  private:
+    void Cmb_Player_Click();
+    void Cmd_Mouse_Accept_Click();
+    void Show_Player_Mouse();
+
+    // The player whose set-up is shown; Accept uses it, never the combo box's text.
+    std::string Selected_Player;
+
+    QLabel* Lbl_Player;
+    QComboBox* Cmb_Player;
+    std::array<QLabel*, 6> Lbl_Ttl_Button{};  // 1 to 5 are used
+    std::array<QLabel*, Lines> Lbl_Button{};
+    std::array<QCheckBox*, Lines> Chk_Left{};
+    std::array<QCheckBox*, Lines> Chk_Mid{};
+    std::array<QCheckBox*, Lines> Chk_Right{};
+    QLabel* Lbl_Flip;
+    QCheckBox* Chk_Flip;
+    QFrame* Frm_Axis_X;
+    std::array<QLabel*, 3> Lbl_Axis_X{};
+    std::array<QRadioButton*, 3> Opt_Axis_X{};
+    QSlider* Sld_Axis_X;
+    QFrame* Frm_Axis_Y;
+    std::array<QLabel*, 3> Lbl_Axis_Y{};
+    std::array<QRadioButton*, 3> Opt_Axis_Y{};
+    QSlider* Sld_Axis_Y;
+    QPushButton* Cmd_Mouse_Accept;
+};
+
+}  // namespace tl

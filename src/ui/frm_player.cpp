@@ -1,0 +1,325 @@
+#include "ui/frm_player.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "store/catalogue.h"
+#include "ui/forms.h"
+#include "ui/look.h"
+#include "ui/messages.h"
+
+namespace tl {
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// When the file itself cannot be read, the store sees no players at all and its refusals would
+// blame a missing player; the read problem is the one to tell.
+Status Explain(Registry& registry, Status status) {
+    if (status.ok) return status;
+    if (Status read = registry.readStatus(); !read.ok) return read;
+    return status;
+}
+
+// What a player action changes in memory besides the registry. A save that fails leaves the file
+// as it was, so the store's idea of the current player must go back too.
+struct Player_State {
+    std::string current;
+    Reg_Paths_Table paths;
+    std::vector<std::string> list;
+
+    static Player_State Take(const Mdl_TL& store) {
+        return {store.Current_Player, store.Reg_Paths, store.Player_List};
+    }
+    void Restore(Mdl_TL& store) const {
+        store.Current_Player = current;
+        store.Reg_Paths = paths;
+        store.Player_List = list;
+    }
+};
+
+// Hidden controls keep their room, so the window does not jump as the new-player controls come
+// and go.
+template <typename Widget>
+Widget* Keep_Room(Widget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+    return widget;
+}
+
+}  // namespace
+
+Frm_Player::Frm_Player(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
+    : Tl_Dialog(store, labels, parent) {
+    setObjectName("Frm_Player");
+    setWindowTitle(tr("Player"));
+    Apply_Look();
+
+    const QFont bold = look::Font(9.75, true);
+    auto label = [this, &bold](const char* name, const QString& text) {
+        auto* widget = new QLabel(text, this);
+        widget->setObjectName(name);
+        widget->setFont(bold);
+        return widget;
+    };
+    auto button = [this, &bold](const char* name, const QString& text) {
+        auto* widget = new QPushButton(text, this);
+        widget->setObjectName(name);
+        widget->setFont(bold);
+        widget->setAutoDefault(false);
+        return widget;
+    };
+    auto combo = [this](const char* name) {
+        // Not editable: only a name from the list, which has a key, can reach the buttons.
+        auto* widget = new QComboBox(this);
+        widget->setObjectName(name);
+        widget->setEditable(false);
+        widget->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        widget->setMinimumContentsLength(16);
+        return widget;
+    };
+
+    Lbl_Player = label("Lbl_Player", tr("Player"));
+    Cmb_Player = combo("Cmb_Player");
+    Cmd_Default = Keep_Room(button("Cmd_Default", tr("Set Default")));
+    Cmd_New = button("Cmd_New", tr("New"));
+    Txt_New = Keep_Room(new QLineEdit(this));
+    Txt_New->setObjectName("Txt_New");
+    Cmd_Delete = Keep_Room(button("Cmd_Delete", tr("Delete")));
+    Lbl_Key = Keep_Room(label("Lbl_Key", tr("Keys")));
+    Cmb_Keys = Keep_Room(combo("Cmb_Keys"));
+    Lbl_Mouse = Keep_Room(label("Lbl_Mouse", tr("Mouse")));
+    Cmb_Mouse = Keep_Room(combo("Cmb_Mouse"));
+    Lbl_JoyStick = Keep_Room(label("Lbl_JoyStick", tr("JoyStick")));
+    Cmb_JoyStick = Keep_Room(combo("Cmb_JoyStick"));
+    Cmd_Create = Keep_Room(button("Cmd_Create", tr("Create")));
+    Cmd_Accept = button("Cmd_Accept", tr("Accept"));
+
+    for (QLabel* source : {Lbl_Key, Lbl_Mouse, Lbl_JoyStick})
+        source->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Cmd_Default->setToolTip(tr("Make the chosen player the current one"));
+    Cmd_Delete->setToolTip(tr("Delete the chosen player"));
+    Cmd_Create->setToolTip(tr("Create the new player from the three chosen players"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Lbl_Player, 0, 0);
+    grid->addWidget(Cmb_Player, 0, 1);
+    grid->addWidget(Cmd_Default, 0, 2);
+    grid->addWidget(Cmd_New, 1, 0);
+    grid->addWidget(Txt_New, 1, 1);
+    grid->addWidget(Cmd_Delete, 1, 2);
+    grid->addWidget(Lbl_Key, 2, 0);
+    grid->addWidget(Cmb_Keys, 2, 1);
+    grid->addWidget(Lbl_Mouse, 3, 0);
+    grid->addWidget(Cmb_Mouse, 3, 1);
+    grid->addWidget(Lbl_JoyStick, 4, 0);
+    grid->addWidget(Cmb_JoyStick, 4, 1);
+    grid->addWidget(Cmd_Create, 4, 2);
+    grid->addWidget(Cmd_Accept, 5, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+
+    Cmd_Default->hide();
+    Txt_New->hide();
+    Show_New_Player_Controls(false);
+
+    connect(Cmb_Player, &QComboBox::currentIndexChanged, this, [this] { Cmb_Player_Click(); });
+    connect(Cmd_Default, &QPushButton::clicked, this, [this] { Cmd_Default_Click(); });
+    connect(Cmd_Delete, &QPushButton::clicked, this, [this] { Cmd_Delete_Click(); });
+    connect(Cmd_New, &QPushButton::clicked, this, [this] { Cmd_New_Click(); });
+    connect(Cmd_Create, &QPushButton::clicked, this, [this] { Cmd_Create_Click(); });
+    connect(Cmd_Accept, &QPushButton::clicked, this, [this] { Cmd_Accept_Click(); });
+    connect(Txt_New, &QLineEdit::textChanged, this, [this] { Txt_New_Change(); });
+}
+
+void Frm_Player::Form_Load() {
+    Fill();
+}
+
+void Frm_Player::Fill() {
+    {
+        // The selection handling runs once, below, on the final choice.
+        const QSignalBlocker blocker(Cmb_Player);
+        for (QComboBox* list : {Cmb_Player, Cmb_Keys, Cmb_Mouse, Cmb_JoyStick}) list->clear();
+        store_.Player_List = store_.registry().ListSubkeys(HKEY_LOCAL_MACHINE, store_.Users_Path);
+        int current = 0;
+        for (int i = 0; i < static_cast<int>(store_.Player_List.size()); ++i) {
+            const std::string& name = store_.Player_List[i];
+            for (QComboBox* list : {Cmb_Player, Cmb_Keys, Cmb_Mouse, Cmb_JoyStick})
+                list->addItem(Q(name));
+            if (name == store_.Current_Player) current = i;
+        }
+        if (Cmb_Player->count() > 0) Cmb_Player->setCurrentIndex(current);
+    }
+    Cmb_Player_Click();
+    for (QComboBox* list : {Cmb_Keys, Cmb_Mouse, Cmb_JoyStick})
+        if (list->count() > 0) list->setCurrentIndex(0);
+}
+
+QString Frm_Player::Chosen_Player() const {
+    return Cmb_Player->currentIndex() < 0 ? QString() : Cmb_Player->currentText();
+}
+
+void Frm_Player::Cmb_Player_Click() {
+    const bool chosen = Cmb_Player->currentIndex() >= 0;
+    const std::string name = Chosen_Player().toStdString();
+    Cmd_Default->setVisible(chosen && name != store_.Current_Player);
+    Cmd_Delete->setVisible(chosen && name != Default_Player);
+}
+
+void Frm_Player::Cmd_Default_Click() {
+    if (Cmb_Player->currentIndex() < 0) return;
+    const std::string name = Chosen_Player().toStdString();
+    const Player_State before = Player_State::Take(store_);
+    Status status;
+    {
+        Scope scope(store_.registry());
+        if (name != store_.Current_Player) status = store_.Activate_Player(name);
+        if (status.ok) status = scope.commit();
+    }
+    if (!Report(Explain(store_.registry(), status),
+                tr("Making \u201c%1\u201d the current player").arg(Q(name)))) {
+        before.Restore(store_);
+        return;
+    }
+    store_.Current_Player = name;
+    labels_.Show_Player();
+    Cmb_Player_Click();
+}
+
+void Frm_Player::Cmd_Delete_Click() {
+    if (Cmb_Player->currentIndex() < 0) return;
+    const std::string name = Chosen_Player().toStdString();
+    if (name == Default_Player) return;  // the button is hidden then; the game needs this key
+    const Player_State before = Player_State::Take(store_);
+    Status status;
+    {
+        // The store removes the key and makes the top remaining player current in one go, so
+        // the fallback can never be the player just deleted.
+        Scope scope(store_.registry());
+        status = store_.Delete_Player(name);
+        if (status.ok) status = scope.commit();
+    }
+    if (!Report(Explain(store_.registry(), status),
+                tr("Deleting the player \u201c%1\u201d").arg(Q(name)))) {
+        before.Restore(store_);
+        return;
+    }
+    labels_.Show_Player();
+    Fill();
+}
+
+void Frm_Player::Cmd_New_Click() {
+    Txt_New->show();
+    Txt_New->setFocus();
+}
+
+void Frm_Player::Txt_New_Change() {
+    if (!Txt_New->text().isEmpty()) Show_New_Player_Controls(true);
+}
+
+void Frm_Player::Show_New_Player_Controls(bool shown) {
+    for (QWidget* control : std::initializer_list<QWidget*>{Lbl_Key, Cmb_Keys, Lbl_Mouse, Cmb_Mouse,
+                                                            Lbl_JoyStick, Cmb_JoyStick, Cmd_Create})
+        control->setVisible(shown);
+}
+
+void Frm_Player::Cancel_New_Entry() {
+    Txt_New->clear();
+    Show_New_Player_Controls(false);
+    Cmd_Accept->setFocus();
+    Txt_New->hide();
+}
+
+void Frm_Player::Cmd_Create_Click() {
+    const QString title = tr("Creating a player");
+    const QString typed = Txt_New->text();
+    if (typed.isEmpty()) {
+        Messages::error(this, title,
+                        tr("The name box is empty.\n\nType the new player's name in the box under "
+                           "the player list, then press Create again."));
+        Txt_New->setFocus();
+        return;
+    }
+    // Spaces inside and around the name are kept: the user may mean them.
+    const std::string name = typed.toStdString();
+    if (const Status check = Mdl_TL::Check_Player_Name(name); !check.ok) {
+        Messages::error(this, title,
+                        tr("\u201c%1\u201d cannot be used as a player's name.\n\n%2\n\nChange the "
+                           "name, then press Create again.")
+                            .arg(typed, Q(check.message)));
+        Txt_New->setFocus();
+        return;
+    }
+    if (Cmb_Keys->currentIndex() < 0 || Cmb_Mouse->currentIndex() < 0 ||
+        Cmb_JoyStick->currentIndex() < 0) {
+        Messages::error(this, title,
+                        tr("There is no player to copy the settings from: the registry file "
+                           "holds no player keys.\n\nStart the game once so that it writes its "
+                           "settings, then try again."));
+        return;
+    }
+    const QString keys = Cmb_Keys->currentText();
+    const QString mouse = Cmb_Mouse->currentText();
+    const QString joyStick = Cmb_JoyStick->currentText();
+    if (store_.Player_Exists(name)) {
+        // Key names ignore case, so "alice" would land in Alice's key: name the key it hits.
+        QString existing = typed;
+        for (const std::string& player : store_.Player_List)
+            if (Q(player).compare(typed, Qt::CaseInsensitive) == 0) existing = Q(player);
+        const bool replace = Messages::ask(
+            this, title,
+            tr("A player named \u201c%1\u201d already exists.\n\nReplace its key bindings with "
+               "those of \u201c%2\u201d, its mouse settings with those of \u201c%3\u201d and its "
+               "joystick settings with those of \u201c%4\u201d?")
+                .arg(existing, keys, mouse, joyStick));
+        if (!replace) return;
+    }
+    const Player_State before = Player_State::Take(store_);
+    Status status;
+    {
+        Scope scope(store_.registry());
+        status = store_.Create_Player(name, keys.toStdString(), mouse.toStdString(),
+                                      joyStick.toStdString());
+        if (status.ok) status = scope.commit();
+    }
+    if (!Report(Explain(store_.registry(), status),
+                tr("Creating the player \u201c%1\u201d").arg(typed))) {
+        before.Restore(store_);
+        return;
+    }
+    Show_New_Player_Controls(false);
+    Txt_New->clear();
+    Txt_New->hide();
+    store_.Load_Current_Player();
+    Fill();
+}
+
+void Frm_Player::Cmd_Accept_Click() {
+    labels_.Show_Player();
+    Close_Step();
+}
+
+bool Frm_Player::Form_KeyPress(QKeyEvent* event) {
+    // Escape in the name box cancels the entry as well as hiding the dialog, so the next opening
+    // does not bring back a name the user walked away from.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        QApplication::focusWidget() == Txt_New)
+        Cancel_New_Entry();
+    return Tl_Dialog::Form_KeyPress(event);
+}
+
+Tl_Dialog* Make_Frm_Player(Mdl_TL& store, Status_Labels& labels) {
+    return new Frm_Player(store, labels);
+}
+
+}  // namespace tl
