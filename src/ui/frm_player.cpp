@@ -13,6 +13,7 @@
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/messages.h"
+#include "ui/player_share.h"
 
 namespace tl {
 
@@ -104,12 +105,16 @@ Frm_Player::Frm_Player(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     Cmb_JoyStick = Keep_Room(combo("Cmb_JoyStick"));
     Cmd_Create = Keep_Room(button("Cmd_Create", tr("Create")));
     Cmd_Accept = button("Cmd_Accept", tr("Accept"));
+    Cmd_Export = button("Cmd_Export", tr("Export\u2026"));
+    Cmd_Import = button("Cmd_Import", tr("Import\u2026"));
 
     for (QLabel* source : {Lbl_Key, Lbl_Mouse, Lbl_JoyStick})
         source->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Cmd_Default->setToolTip(tr("Make the chosen player the current one"));
     Cmd_Delete->setToolTip(tr("Delete the chosen player"));
     Cmd_Create->setToolTip(tr("Create the new player from the three chosen players"));
+    Cmd_Export->setToolTip(tr("Save the chosen player to a .reg file, to share or keep"));
+    Cmd_Import->setToolTip(tr("Add the player of a .reg file"));
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Lbl_Player, 0, 0);
@@ -125,7 +130,9 @@ Frm_Player::Frm_Player(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     grid->addWidget(Lbl_JoyStick, 4, 0);
     grid->addWidget(Cmb_JoyStick, 4, 1);
     grid->addWidget(Cmd_Create, 4, 2);
-    grid->addWidget(Cmd_Accept, 5, 0, 1, 3);
+    grid->addWidget(Cmd_Export, 5, 0);
+    grid->addWidget(Cmd_Import, 5, 2);
+    grid->addWidget(Cmd_Accept, 6, 0, 1, 3);
     grid->setColumnStretch(1, 1);
 
     Cmd_Default->hide();
@@ -138,6 +145,8 @@ Frm_Player::Frm_Player(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     connect(Cmd_New, &QPushButton::clicked, this, [this] { Cmd_New_Click(); });
     connect(Cmd_Create, &QPushButton::clicked, this, [this] { Cmd_Create_Click(); });
     connect(Cmd_Accept, &QPushButton::clicked, this, [this] { Cmd_Accept_Click(); });
+    connect(Cmd_Export, &QPushButton::clicked, this, [this] { Cmd_Export_Click(); });
+    connect(Cmd_Import, &QPushButton::clicked, this, [this] { Cmd_Import_Click(); });
     connect(Txt_New, &QLineEdit::textChanged, this, [this] { Txt_New_Change(); });
 }
 
@@ -307,6 +316,27 @@ void Frm_Player::Cmd_Create_Click() {
 void Frm_Player::Cmd_Accept_Click() {
     labels_.Show_Player();
     Close_Step();
+}
+
+void Frm_Player::Cmd_Export_Click() {
+    if (Cmb_Player->currentIndex() < 0) return;
+    const std::string name = Chosen_Player().toStdString();
+    const Share_Outcome outcome = Export_With_Dialog(this, store_, name);
+    Report(outcome.status, tr("Exporting the player \u201c%1\u201d").arg(Q(name)));
+}
+
+void Frm_Player::Cmd_Import_Click() {
+    const Player_State before = Player_State::Take(store_);
+    const Share_Outcome outcome = Import_With_Dialog(this, store_);
+    if (!Report(Explain(store_.registry(), outcome.status), tr("Importing a player"))) {
+        before.Restore(store_);
+        return;
+    }
+    if (!outcome.done) return;
+    labels_.Show_Player();
+    Fill();
+    const int imported = Cmb_Player->findText(Q(outcome.player), Qt::MatchFixedString);
+    if (imported >= 0) Cmb_Player->setCurrentIndex(imported);
 }
 
 bool Frm_Player::Form_KeyPress(QKeyEvent* event) {

@@ -34,6 +34,8 @@ class Frm_Player : public Tl_Dialog {
     void Cmd_New_Click();
     void Cmd_Create_Click();
     void Cmd_Accept_Click();
+    void Cmd_Export_Click();
+    void Cmd_Import_Click();
     void Txt_New_Change();
     void Cancel_New_Entry();
     void Show_New_Player_Controls(bool shown);
@@ -53,6 +55,8 @@ class Frm_Player : public Tl_Dialog {
     QComboBox* Cmb_JoyStick;
     QPushButton* Cmd_Create;
     QPushButton* Cmd_Accept;
+    QPushButton* Cmd_Export;
+    QPushButton* Cmd_Import;
 };
 
 }  // namespace tl
