@@ -199,6 +199,17 @@ struct Exporter {
     }
 
     bool Add_Key(const std::string& registryPath, const std::string& fileKey) {
+        if (!Add_Key_Line(fileKey)) return false;
+        for (const std::string& name : registry.ListValueNames(registryPath)) {
+            const auto value = registry.ReadValue(registryPath, name);
+            if (value && !Add_Value(fileKey, name, *value)) return false;
+        }
+        for (const std::string& sub : registry.ListSubkeys(HKEY_LOCAL_MACHINE, registryPath))
+            if (!Add_Key(registryPath + "\\" + sub, fileKey + "\\" + sub)) return false;
+        return true;
+    }
+
+    bool Add_Key_Line(const std::string& fileKey) {
         const std::u16string key16 = U16(fileKey);
         if (key16.find_first_of(u"\r\n") != std::u16string::npos)
             return Fail("The key " + fileKey +
@@ -213,12 +224,6 @@ struct Exporter {
         text += key16;
         text += u']';
         text += Crlf;
-        for (const std::string& name : registry.ListValueNames(registryPath)) {
-            const auto value = registry.ReadValue(registryPath, name);
-            if (value && !Add_Value(fileKey, name, *value)) return false;
-        }
-        for (const std::string& sub : registry.ListSubkeys(HKEY_LOCAL_MACHINE, registryPath))
-            if (!Add_Key(registryPath + "\\" + sub, fileKey + "\\" + sub)) return false;
         return true;
     }
 
@@ -614,9 +619,8 @@ Status Player_Reg_Text(Mdl_TL& store, const std::string& name, Reg_Format format
     exporter.text = format == Reg_Format::Version5 ? Header_5 : Header_4;
     exporter.text += Crlf;
     const std::string fileKey = Exported_Player_Key(spelled);
-    exporter.text += Crlf;
-    exporter.text += u'[' + U16(fileKey) + u']';
-    exporter.text += Crlf;
+    if (!exporter.Add_Key_Line(fileKey))
+        return Status::failure(exporter.failure.message + " Nothing was exported.");
     const std::string playerPath = store.Player_Path(spelled);
     for (const std::string& group : registry.ListSubkeys(HKEY_LOCAL_MACHINE, playerPath)) {
         const std::u16string group16 = U16(group);

@@ -228,6 +228,7 @@ TEST_F(Share_Fixture, ExportIsWrittenAsRegeditWritesIt) {
 
 TEST_F(Share_Fixture, ExportRefusesWhatItCannotWrite) {
     Put_Player(reg, "Ivan", {{"Keys", "Name", Sz(u"\u0418\u0432\u0430\u043d")}});
+    Put_Player(reg, "\u0418\u0432\u0430\u043d", {{"Keys", "Name", Sz(u"Ivan")}});
     const std::string out = dir.file("out.reg");
     Write_File(out, "old");
     struct Case {
@@ -237,6 +238,7 @@ TEST_F(Share_Fixture, ExportRefusesWhatItCannotWrite) {
     } cases[] = {
         {"Nobody", out, Reg_Format::Version5, "no player named \"Nobody\""},
         {"Ivan", out, Reg_Format::Regedit4, "the value \"Name\""},
+        {"\u0418\u0432\u0430\u043d", out, Reg_Format::Regedit4, "The name of the key"},
         {"Ivan", dir.file("missing/out.reg"), Reg_Format::Version5, "does not exist"},
         {"Ivan", file, Reg_Format::Version5, "registry file in use"},
     };
