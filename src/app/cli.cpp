@@ -156,6 +156,7 @@ Status Import_Player_Command(Command_Context& context, const QStringList& args) 
     Player_File file;
     if (Status s = Read_Player_File(Utf8(rest[0]), file); !s) return s;
     const std::string name = rest.size() > 1 ? Utf8(rest[1]) : file.player;
+    if (Status s = Mdl_TL::Check_Player_Name(name); !s) return s;
     Mdl_TL& store = context.session.store;
     // A script cannot be asked whether to replace a player.
     if (!force && store.Player_Exists(name))

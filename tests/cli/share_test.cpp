@@ -201,6 +201,7 @@ TEST_F(Share_Cli, ImportRefusesWhatItMayNotDo) {
         {{"import-player", dir.file("notes.txt"), "Notes"}, "not a .reg file"},
         {{"import-player", dir.file("missing.reg")}, "no such file"},
         {{"import-player", dir.file("mine.reg"), "a\\b"}, "backslash"},
+        {{"import-player", dir.file("mine.reg"), ""}, "needs a name"},
         {{"import-player", dir.file("mine.reg"), "--replace"}, "unknown option '--replace'"},
         {{"export-player", "Nobody", dir.file("x.reg")}, "no player named \"Nobody\""},
     };
