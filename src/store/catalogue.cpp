@@ -1,8 +1,7 @@
 #include "store/catalogue.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace tl {
 
@@ -260,12 +259,12 @@ void Mdl_TL::Save_RCP() {
 }
 
 std::optional<int> Mdl_TL::Character_Index(const std::string& text) {
-    // The whole text as a number, rounded half to even; anything else names no character.
-    if (text.empty() || text.front() == ' ' || text.front() == '\t') return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value))
+    // The whole text as a number, rounded half to even, whatever the locale; anything else
+    // names no character.
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value))
         return std::nullopt;
     const double rounded = std::nearbyint(value);
     if (rounded < 0 || rounded > 6) return std::nullopt;

@@ -1,5 +1,4 @@
 #pragma once
-// Before changing this project, read CONTRIBUTING.md at the root.
 
 #include <string>
 #include <string_view>

@@ -14,7 +14,8 @@ const std::string Users = Game + "\\Users";
 
 struct Store_Fixture : ::testing::Test {
     TempDir dir;
-    std::string file = test::Copy_Fixture("win64-tolvane-default-system.reg", dir.file("system.reg"));
+    std::string file =
+        test::Copy_Fixture("win64-tolvane-default-system.reg", dir.file("system.reg"));
     Registry reg{file};
     Mdl_TL store{reg};
 
@@ -79,9 +80,18 @@ TEST(Catalogue, CharacterNumbersAreWholeNumbersZeroToSix) {
     Registry reg(dir.file("system.reg"));
     Mdl_TL store(reg);
     const std::pair<const char*, const char*> cases[] = {
-        {"3", "Marcus Hale"}, {"0", "Nobody"}, {"6", "Sally Crane"}, {"2.5", "Wade Holloway"},
-        {"3.5", "Victor Lusk"}, {"", ""},    {"7", ""},            {"-1", ""},
-        {"abc", ""},          {"3x", ""},    {" 3", ""},           {"1e400", ""},
+        {"3", "Marcus Hale"},
+        {"0", "Nobody"},
+        {"6", "Sally Crane"},
+        {"2.5", "Wade Holloway"},
+        {"3.5", "Victor Lusk"},
+        {"", ""},
+        {"7", ""},
+        {"-1", ""},
+        {"abc", ""},
+        {"3x", ""},
+        {" 3", ""},
+        {"1e400", ""},
     };
     for (const auto& [text, name] : cases) EXPECT_EQ(store.Character_Name(text), name) << text;
 }
@@ -130,7 +140,8 @@ TEST_F(Store_Fixture, LoadSoundAlsoLoadsTheMusicVolume) {
 }
 
 TEST_F(Store_Fixture, ATableSaveKeepsAValueItCouldNotReadAsText) {
-    reg.WriteValue(store.Reg_Paths.RCP, "Module Mode", RegValue{REG_DWORD, std::string("\1\0\0\0", 4)});
+    reg.WriteValue(store.Reg_Paths.RCP, "Module Mode",
+                   RegValue{REG_DWORD, std::string("\1\0\0\0", 4)});
     store.Load_RCP();
     EXPECT_EQ(store.Tbl_RCP.text(0), "");
     {
@@ -214,7 +225,8 @@ TEST_F(Store_Fixture, CreatingAPlayerTakesEachGroupFromItsOwnSource) {
     const std::string bob = Users + "\\Bob";
     EXPECT_EQ(Read(bob + "\\Keys", "Jump"), "Space");
     EXPECT_EQ(Read(bob + "\\MOUSE", "Fast"), "Mouse2");
-    EXPECT_EQ(Read(bob + "\\JOYSTICK", "Fire"), "") << "a source that does not exist gives empty texts";
+    EXPECT_EQ(Read(bob + "\\JOYSTICK", "Fire"), "")
+        << "a source that does not exist gives empty texts";
     EXPECT_EQ(reg.ListValueNames(bob + "\\Keys").size(), 69u);
     EXPECT_EQ(reg.ListValueNames(bob + "\\MOUSE").size(), 23u);
     EXPECT_EQ(reg.ListValueNames(bob + "\\JOYSTICK").size(), 40u);
@@ -236,13 +248,16 @@ TEST_F(Store_Fixture, PlayerNamesThatCannotBeKeysAreRefused) {
     const std::string before = Read_File(file);
     const std::string names[] = {"", "a\\b", "\\", std::string(255, 'n')};
     for (const auto& name : names) {
-        const Status status = store.Create_Player(name, "Default User", "Default User", "Default User");
+        const Status status =
+            store.Create_Player(name, "Default User", "Default User", "Default User");
         EXPECT_FALSE(status) << name;
         EXPECT_FALSE(status.message.empty());
     }
     EXPECT_EQ(Read_File(file), before);
-    EXPECT_TRUE(store.Create_Player(" spaced  name ", "Default User", "Default User", "Default User"));
-    EXPECT_TRUE(store.Create_Player(std::string(254, 'n'), "Default User", "Default User", "Default User"));
+    EXPECT_TRUE(
+        store.Create_Player(" spaced  name ", "Default User", "Default User", "Default User"));
+    EXPECT_TRUE(
+        store.Create_Player(std::string(254, 'n'), "Default User", "Default User", "Default User"));
     const auto players = reg.ListSubkeys(HKEY_LOCAL_MACHINE, Users);
     EXPECT_EQ(players.front(), " spaced  name ");
     EXPECT_EQ(players.back(), std::string(254, 'n'));
@@ -259,7 +274,8 @@ TEST_F(Store_Fixture, DeletingTheCurrentPlayerMakesTheFirstRemainingOneCurrent) 
     EXPECT_EQ(store.Current_Player, "Default User");
     EXPECT_EQ(Read(store.Reg_Paths.Config, "Default User"), "Default User");
     EXPECT_FALSE(reg.KeyExists(Users + "\\Aaron"));
-    EXPECT_EQ(reg.ListSubkeys(HKEY_LOCAL_MACHINE, Users), (std::vector<std::string>{"Default User", "Zed"}));
+    EXPECT_EQ(reg.ListSubkeys(HKEY_LOCAL_MACHINE, Users),
+              (std::vector<std::string>{"Default User", "Zed"}));
 
     const std::string before = Read_File(file);
     EXPECT_FALSE(store.Delete_Player("Default User"));
