@@ -31,6 +31,8 @@ void Mdl_TL::Copy_Values(const Setting_Table& names, const std::string& from,
 }
 
 Status Mdl_TL::Activate_Player(const std::string& name) {
+    // A file that cannot be read shows no players; that is the problem to report.
+    if (Status read = registry_.readStatus(); !read) return read;
     // Copying a player that does not exist would wipe the game's controls with empty texts.
     if (!Player_Exists(name))
         return Status::failure("There is no player named \"" + name + "\" in " +
@@ -81,6 +83,7 @@ Status Mdl_TL::Delete_Player(const std::string& name) {
     if (name == Default_Player)
         return Status::failure(
             "\"Default User\" holds the game's own controls and cannot be deleted.");
+    if (Status read = registry_.readStatus(); !read) return read;
     if (!Player_Exists(name))
         return Status::failure("There is no player named \"" + name + "\" in " +
                                registry_.filePath() + "; nothing was deleted.");
