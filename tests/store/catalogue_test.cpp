@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "store/catalogue.h"
 #include "support/test_support.h"
 
@@ -281,6 +283,25 @@ TEST_F(Store_Fixture, DeletingTheCurrentPlayerMakesTheFirstRemainingOneCurrent) 
     EXPECT_FALSE(store.Delete_Player("Default User"));
     EXPECT_FALSE(store.Delete_Player("Aaron"));
     EXPECT_EQ(Read_File(file), before);
+}
+
+}  // namespace
+}  // namespace tl
+
+namespace tl {
+namespace {
+
+TEST(Players, ActionsOnAFileThatCannotBeReadTellTheReadProblem) {
+    test::TempDir dir;
+    const std::string file = dir.file("system.reg");
+    std::filesystem::create_directory(file);
+    Registry reg(file);
+    Mdl_TL store(reg);
+    for (const Status& status : {store.Activate_Player("Alice"), store.Delete_Player("Alice"),
+                                 store.Create_Player("Bob", "Alice", "Alice", "Alice")}) {
+        EXPECT_FALSE(status);
+        EXPECT_NE(status.message.find("folder"), std::string::npos) << status.message;
+    }
 }
 
 }  // namespace
