@@ -1,6 +1,7 @@
 #include "ui/dialog_rule.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 
 #include "store/catalogue.h"
@@ -34,6 +35,14 @@ bool Tl_Dialog::Form_KeyPress(QKeyEvent* event) {
         return true;
     }
     return false;
+}
+
+void Tl_Dialog::closeEvent(QCloseEvent* event) {
+    // Leave as Escape does, so that the main window never stays disabled behind a dialog that
+    // is gone. The close step itself hides and unloads without a close event.
+    if (!host_) return QWidget::closeEvent(event);
+    event->ignore();
+    Escape_Step();
 }
 
 void Tl_Dialog::Close_Step() {

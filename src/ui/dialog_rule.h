@@ -8,6 +8,7 @@
 
 #include "store/status.h"
 
+class QCloseEvent;
 class QKeyEvent;
 
 namespace tl {
@@ -44,6 +45,8 @@ class Tl_Dialog : public QWidget {
     // Form-level key preview; return true to swallow the key.
     virtual bool Form_KeyPress(QKeyEvent* event);
     virtual void Escape_Step() { Close_Step(); }
+    // The window system's close (Alt+F4, or a close button the window manager draws anyway).
+    void closeEvent(QCloseEvent* event) override;
 
     // Dialog look: light orange, Comic Sans MS italic (or its look-alike).
     void Apply_Look();

@@ -20,6 +20,8 @@ class Tst_Main : public QObject {
     void minimizedAndMaximizedSetTheOuterHeight();
     void openDialogTakesTheInputUntilEscape();
     void mainWindowHasTheInputBackAfterAccept();
+    void windowSystemCloseLeavesLikeEscape_data();
+    void windowSystemCloseLeavesLikeEscape();
     void closingTheMainWindowEndsIt();
     void unreadableFileIsReportedOnceAndStaysReadable();
 };
@@ -138,6 +140,57 @@ void Tst_Main::mainWindowHasTheInputBackAfterAccept() {
     QVERIFY(f.Closed_Back_To_Main(dialog));
     QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr,
              f.window.get());
+    f.Click("Cmd_Min");
+    QVERIFY(f.Main_Child("Cmd_Max")->isVisible());
+}
+
+void Tst_Main::windowSystemCloseLeavesLikeEscape_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("quick name") << "Cmd_Fst_Name"
+                                << "Frm_Quick_Name";
+    QTest::newRow("quick ip") << "Cmd_Fst_IP"
+                              << "Frm_Quick_IP";
+    QTest::newRow("quick character") << "Cmd_Fst_Char"
+                                     << "Frm_Quick_Char";
+    QTest::newRow("player") << "Cmd_Player"
+                            << "Frm_Player";
+    QTest::newRow("keyboard") << "Cmd_Keys"
+                              << "Frm_Keys";
+    QTest::newRow("mouse") << "Cmd_Mouse"
+                           << "Frm_Mouse";
+    QTest::newRow("joystick") << "Cmd_Joystick"
+                              << "Frm_JoyStick";
+    QTest::newRow("options") << "Cmd_Options"
+                             << "Frm_Options";
+    QTest::newRow("taunts") << "Cmd_Taunts"
+                            << "Frm_Taunts";
+    QTest::newRow("multiplayer") << "Cmd_MultiPlayer"
+                                 << "Frm_MultiPlayer";
+    QTest::newRow("about") << "Cmd_About"
+                           << "Frm_About";
+}
+
+// Window managers may draw a close button the dialog did not ask for, and Alt+F4 always works:
+// the main window must not stay disabled behind a dialog that went that way.
+void Tst_Main::windowSystemCloseLeavesLikeEscape() {
+    QFETCH(QString, button);
+    QFETCH(QString, form);
+    Main_Window_Fixture f;
+    QVERIFY(f.prepared);
+    QVERIFY(f.Start());
+    const std::string before = Read_File(f.file);
+    QPointer<Tl_Dialog> dialog = f.Open(qPrintable(button), qPrintable(form));
+    QVERIFY(dialog);
+    QVERIFY(!f.window->isEnabled());
+
+    dialog->close();  // through the platform window, as the window manager's close arrives
+    QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+    QVERIFY(f.window->isEnabled());
+    QTRY_COMPARE(QApplication::activeWindow(), f.window.get());
+    QCOMPARE(Read_File(f.file), before);
+    QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
+
     f.Click("Cmd_Min");
     QVERIFY(f.Main_Child("Cmd_Max")->isVisible());
 }
