@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "store/os_env.h"
 #include "store/wine.h"
 
 namespace tl {
@@ -16,10 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
+using os::Env;
+using os::Is_Dir;
 
 // Absolute, without "." or ".." and without a trailing slash; symlinks are kept as written,
 // because the user may recognise the path they typed.
@@ -30,11 +29,6 @@ std::string Absolute(const std::string& path) {
     std::string text = absolute.lexically_normal().string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
-}
-
-bool Is_Dir(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool Exists(const std::string& path) {

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "store/location.h"
+#include "store/os_env.h"
 
 namespace tl {
 
@@ -29,15 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
-
-bool Is_Dir(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+using os::Env;
+using os::Is_Dir;
 
 std::string Join(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;

@@ -6,29 +6,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "store/catalogue.h"
 #include "ui/binding_format.h"
 #include "ui/forms.h"
 #include "ui/look.h"
+#include "ui/player_list.h"
 
 namespace tl {
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-// When the file itself cannot be read, the store sees no players at all and its refusals would
-// blame a missing player; the read problem is the one to tell.
-Status Explain(Registry& registry, Status status) {
-    if (status.ok) return status;
-    if (Status read = registry.readStatus(); !read.ok) return read;
-    return status;
-}
 
 // The action each line binds, line i editing row i of the key-binding table.
 constexpr std::array<const char*, Frm_Keys::Lines> Captions = {
@@ -61,13 +49,6 @@ Place Place_Of(int i) {
 QString Indexed(const char* name, int i) {
     return QStringLiteral("%1(%2)").arg(name).arg(i);
 }
-
-// What a change to the key bindings does to the store's idea of the current player; a save that
-// fails leaves the file as it was, so memory goes back too.
-struct Player_State {
-    std::string current;
-    Reg_Paths_Table paths;
-};
 
 }  // namespace
 
@@ -134,17 +115,7 @@ Frm_Keys::Frm_Keys(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
 }
 
 void Frm_Keys::Form_Load() {
-    {
-        const QSignalBlocker blocker(Cmb_Player);
-        Cmb_Player->clear();
-        store_.Player_List = store_.registry().ListSubkeys(HKEY_LOCAL_MACHINE, store_.Users_Path);
-        int current = 0;
-        for (int i = 0; i < static_cast<int>(store_.Player_List.size()); ++i) {
-            Cmb_Player->addItem(Q(store_.Player_List[i]));
-            if (store_.Player_List[i] == store_.Current_Player) current = i;
-        }
-        if (Cmb_Player->count() > 0) Cmb_Player->setCurrentIndex(current);
-    }
+    Fill_Player_Combos(store_, Cmb_Player);
     if (Cmb_Player->count() == 0) {
         // No player key at all: nothing to show and nowhere to write. The boxes stay empty and
         // Accept only closes.
@@ -187,7 +158,8 @@ void Frm_Keys::Cmd_Keys_Accept_Click() {
         store_.Tbl_Keys.setText(
             i, Join_Binding(Txt_Key1[i]->text().toStdString(), Txt_Key2[i]->text().toStdString()));
 
-    const Player_State before{store_.Current_Player, store_.Reg_Paths};
+    // A save that fails leaves the file as it was, so memory goes back too.
+    const Player_State before = Player_State::Take(store_);
     Status status;
     {
         Scope scope(store_.registry());
@@ -196,10 +168,9 @@ void Frm_Keys::Cmd_Keys_Accept_Click() {
             status = store_.Activate_Player(Selected_Player);
         if (status.ok) status = scope.commit();
     }
-    if (!Report(Explain(store_.registry(), status),
+    if (!Report(Explain_Read_Failure(store_.registry(), status),
                 tr("Saving the key bindings of \u201c%1\u201d").arg(Q(Selected_Player)))) {
-        store_.Current_Player = before.current;
-        store_.Reg_Paths = before.paths;
+        before.Restore(store_);
         return;
     }
     Close_Step();

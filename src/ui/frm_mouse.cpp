@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "store/catalogue.h"
 #include "ui/forms.h"
 #include "ui/look.h"
+#include "ui/player_list.h"
 
 namespace tl {
 
@@ -70,17 +70,6 @@ QString Axis_Text(bool driven, int sensitivity) {
 
 namespace {
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-// When the file itself cannot be read, the store sees no players at all and its refusals would
-// blame a missing player; the read problem is the one to tell.
-Status Explain(Registry& registry, Status status) {
-    if (status.ok) return status;
-    if (Status read = registry.readStatus(); !read.ok) return read;
-    return status;
-}
 QString Indexed(const char* name, int i) {
     return QStringLiteral("%1(%2)").arg(name).arg(i);
 }
@@ -228,17 +217,7 @@ Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
 }
 
 void Frm_Mouse::Form_Load() {
-    {
-        const QSignalBlocker blocker(Cmb_Player);
-        Cmb_Player->clear();
-        store_.Player_List = store_.registry().ListSubkeys(HKEY_LOCAL_MACHINE, store_.Users_Path);
-        int current = 0;
-        for (int i = 0; i < static_cast<int>(store_.Player_List.size()); ++i) {
-            Cmb_Player->addItem(Q(store_.Player_List[i]));
-            if (store_.Player_List[i] == store_.Current_Player) current = i;
-        }
-        if (Cmb_Player->count() > 0) Cmb_Player->setCurrentIndex(current);
-    }
+    Fill_Player_Combos(store_, Cmb_Player);
     if (Cmb_Player->count() == 0) {
         // No player key at all: nothing to show and nowhere to write; Accept only closes.
         Selected_Player.clear();
@@ -310,8 +289,7 @@ void Frm_Mouse::Cmd_Mouse_Accept_Click() {
     set(Forward_Row, Axis_Text(Opt_Axis_Y[0]->isChecked(), y));
     set(Look_Row, Axis_Text(Opt_Axis_Y[1]->isChecked(), y));
 
-    const std::string before_current = store_.Current_Player;
-    const Reg_Paths_Table before_paths = store_.Reg_Paths;
+    const Player_State before = Player_State::Take(store_);
     Status status;
     {
         Scope scope(store_.registry());
@@ -320,11 +298,10 @@ void Frm_Mouse::Cmd_Mouse_Accept_Click() {
             status = store_.Activate_Player(Selected_Player);
         if (status.ok) status = scope.commit();
     }
-    if (!Report(Explain(store_.registry(), status),
+    if (!Report(Explain_Read_Failure(store_.registry(), status),
                 tr("Saving the mouse settings of \u201c%1\u201d").arg(Q(Selected_Player)))) {
         // The file is as it was; so is the store's idea of the current player.
-        store_.Current_Player = before_current;
-        store_.Reg_Paths = before_paths;
+        before.Restore(store_);
         return;
     }
     Close_Step();

@@ -7,46 +7,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 
 #include "store/catalogue.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/messages.h"
+#include "ui/player_list.h"
 #include "ui/player_share.h"
 
 namespace tl {
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-// When the file itself cannot be read, the store sees no players at all and its refusals would
-// blame a missing player; the read problem is the one to tell.
-Status Explain(Registry& registry, Status status) {
-    if (status.ok) return status;
-    if (Status read = registry.readStatus(); !read.ok) return read;
-    return status;
-}
-
-// What a player action changes in memory besides the registry. A save that fails leaves the file
-// as it was, so the store's idea of the current player must go back too.
-struct Player_State {
-    std::string current;
-    Reg_Paths_Table paths;
-    std::vector<std::string> list;
-
-    static Player_State Take(const Mdl_TL& store) {
-        return {store.Current_Player, store.Reg_Paths, store.Player_List};
-    }
-    void Restore(Mdl_TL& store) const {
-        store.Current_Player = current;
-        store.Reg_Paths = paths;
-        store.Player_List = list;
-    }
-};
 
 // Hidden controls keep their room, so the window does not jump as the new-player controls come
 // and go.
@@ -155,20 +126,8 @@ void Frm_Player::Form_Load() {
 }
 
 void Frm_Player::Fill() {
-    {
-        // The selection handling runs once, below, on the final choice.
-        const QSignalBlocker blocker(Cmb_Player);
-        for (QComboBox* list : {Cmb_Player, Cmb_Keys, Cmb_Mouse, Cmb_JoyStick}) list->clear();
-        store_.Player_List = store_.registry().ListSubkeys(HKEY_LOCAL_MACHINE, store_.Users_Path);
-        int current = 0;
-        for (int i = 0; i < static_cast<int>(store_.Player_List.size()); ++i) {
-            const std::string& name = store_.Player_List[i];
-            for (QComboBox* list : {Cmb_Player, Cmb_Keys, Cmb_Mouse, Cmb_JoyStick})
-                list->addItem(Q(name));
-            if (name == store_.Current_Player) current = i;
-        }
-        if (Cmb_Player->count() > 0) Cmb_Player->setCurrentIndex(current);
-    }
+    // The selection handling runs once, below, on the final choice.
+    Fill_Player_Combos(store_, Cmb_Player, {Cmb_Keys, Cmb_Mouse, Cmb_JoyStick});
     Cmb_Player_Click();
     for (QComboBox* list : {Cmb_Keys, Cmb_Mouse, Cmb_JoyStick})
         if (list->count() > 0) list->setCurrentIndex(0);
@@ -195,7 +154,7 @@ void Frm_Player::Cmd_Default_Click() {
         if (name != store_.Current_Player) status = store_.Activate_Player(name);
         if (status.ok) status = scope.commit();
     }
-    if (!Report(Explain(store_.registry(), status),
+    if (!Report(Explain_Read_Failure(store_.registry(), status),
                 tr("Making \u201c%1\u201d the current player").arg(Q(name)))) {
         before.Restore(store_);
         return;
@@ -218,7 +177,7 @@ void Frm_Player::Cmd_Delete_Click() {
         status = store_.Delete_Player(name);
         if (status.ok) status = scope.commit();
     }
-    if (!Report(Explain(store_.registry(), status),
+    if (!Report(Explain_Read_Failure(store_.registry(), status),
                 tr("Deleting the player \u201c%1\u201d").arg(Q(name)))) {
         before.Restore(store_);
         return;
@@ -301,7 +260,7 @@ void Frm_Player::Cmd_Create_Click() {
                                       joyStick.toStdString());
         if (status.ok) status = scope.commit();
     }
-    if (!Report(Explain(store_.registry(), status),
+    if (!Report(Explain_Read_Failure(store_.registry(), status),
                 tr("Creating the player \u201c%1\u201d").arg(typed))) {
         before.Restore(store_);
         return;
@@ -328,7 +287,8 @@ void Frm_Player::Cmd_Export_Click() {
 void Frm_Player::Cmd_Import_Click() {
     const Player_State before = Player_State::Take(store_);
     const Share_Outcome outcome = Import_With_Dialog(this, store_);
-    if (!Report(Explain(store_.registry(), outcome.status), tr("Importing a player"))) {
+    if (!Report(Explain_Read_Failure(store_.registry(), outcome.status),
+                tr("Importing a player"))) {
         before.Restore(store_);
         return;
     }

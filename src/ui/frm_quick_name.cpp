@@ -6,6 +6,7 @@
 #include "store/catalogue.h"
 #include "ui/forms.h"
 #include "ui/look.h"
+#include "ui/player_list.h"
 
 namespace tl {
 
@@ -23,13 +24,8 @@ Frm_Quick_Name::Frm_Quick_Name(Mdl_TL& store, Status_Labels& labels)
 }
 
 void Frm_Quick_Name::Form_Load() {
-    store_.Player_List = store_.registry().ListSubkeys(HKEY_LOCAL_MACHINE, store_.Users_Path);
-    int current = 0;
-    for (std::size_t i = 0; i < store_.Player_List.size(); ++i) {
-        const std::string& name = store_.Player_List[i];
-        Lst_Name->addItem(QString::fromStdString(name));
-        if (name == store_.Current_Player) current = static_cast<int>(i);
-    }
+    const int current = Read_Player_List(store_);
+    for (const std::string& name : store_.Player_List) Lst_Name->addItem(Q(name));
     if (Lst_Name->count() > 0) Lst_Name->setCurrentRow(current);
     Lst_Name->setFocus();
 }
@@ -39,8 +35,7 @@ void Frm_Quick_Name::Lst_Name_DblClick(QListWidgetItem* item) {
     if (row < 0 || row >= static_cast<int>(store_.Player_List.size())) return;
     const std::string name = store_.Player_List[row];
     if (name != store_.Current_Player &&
-        !Report(store_.Activate_Player(name),
-                tr("Making %1 the current player").arg(QString::fromStdString(name))))
+        !Report(store_.Activate_Player(name), tr("Making %1 the current player").arg(Q(name))))
         return;
     Close_Step();
     labels_.Show_Player();

@@ -1,0 +1,35 @@
+#include "ui/player_list.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace tl {
+
+int Read_Player_List(Mdl_TL& store) {
+    store.Player_List = store.registry().ListSubkeys(HKEY_LOCAL_MACHINE, store.Users_Path);
+    int current = 0;
+    for (int i = 0; i < static_cast<int>(store.Player_List.size()); ++i)
+        if (store.Player_List[i] == store.Current_Player) current = i;
+    return current;
+}
+
+void Fill_Player_Combos(Mdl_TL& store, QComboBox* players,
+                        std::initializer_list<QComboBox*> others) {
+    const QSignalBlocker blocker(players);
+    players->clear();
+    for (QComboBox* list : others) list->clear();
+    const int current = Read_Player_List(store);
+    for (const std::string& name : store.Player_List) {
+        players->addItem(Q(name));
+        for (QComboBox* list : others) list->addItem(Q(name));
+    }
+    if (players->count() > 0) players->setCurrentIndex(current);
+}
+
+Status Explain_Read_Failure(Registry& registry, Status status) {
+    if (status.ok) return status;
+    if (Status read = registry.readStatus(); !read.ok) return read;
+    return status;
+}
+
+}  // namespace tl
