@@ -23,27 +23,6 @@ namespace fs = std::filesystem;
 
 const std::string Users = std::string(Game_Key) + "\\Users";
 
-struct Result {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : text) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 // Holds a wineserver's lock on the prefix, as a running Wine does, for as long as it lives.
 class Wine_Running {
   public:
@@ -72,64 +51,14 @@ class Wine_Running {
     bool held_ = false;
 };
 
-class Share_Cli : public ::testing::Test {
+class Share_Cli : public ::testing::Test, protected Program_Home {
   protected:
-    Share_Cli() {
-        fs::create_directories(home);
-        fs::create_directories(prefix);
-        Copy_Fixture("win64-tolvane-default-system.reg", file);
-    }
-
     Result Run(std::vector<std::string> args) const {
         args.insert(args.begin(), {"--prefix", prefix});
-        const std::map<std::string, std::string> env = {
-            {"PATH", "/usr/bin:/bin"},
-            {"HOME", home},
-            {"XDG_CONFIG_HOME", dir.file("config")},
-            {"XDG_DATA_HOME", dir.file("data")},
-            {"LANG", "C.UTF-8"},
-        };
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) return {};
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            close(out[0]);
-            close(err[0]);
-            clearenv();
-            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        // Relative file names are taken from the test's own folder.
+        return Run_Program(TLCONFIG_BIN, args, Env(), [this] {
             if (chdir(dir.path().c_str()) != 0) _exit(126);
-            std::vector<char*> argv{const_cast<char*>(TLCONFIG_BIN)};
-            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(TLCONFIG_BIN, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        close(err[1]);
-        Result result;
-        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-        std::string* sinks[2] = {&result.out, &result.err};
-        int open = 2;
-        while (open > 0 && poll(fds, 2, 60000) > 0) {
-            for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-                char buffer[4096];
-                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    sinks[i]->append(buffer, static_cast<std::size_t>(n));
-                } else {
-                    close(fds[i].fd);
-                    fds[i].fd = -1;
-                    --open;
-                }
-            }
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return result;
+        });
     }
 
     std::string Get(const std::string& key, const std::string& name) const {
@@ -143,11 +72,6 @@ class Share_Cli : public ::testing::Test {
         EXPECT_EQ(result.exit, 0) << result.err;
         return Lines(result.out);
     }
-
-    TempDir dir;
-    const std::string home = dir.file("home");
-    const std::string prefix = dir.file("prefix");
-    const std::string file = prefix + "/system.reg";
 };
 
 TEST_F(Share_Cli, ExportAndImportCarryAPlayerInBothFormats) {

@@ -29,27 +29,6 @@ namespace fs = std::filesystem;
 const std::string Users = std::string(Game_Key) + "\\Users";
 const std::string Install = std::string(Game_Key) + "\\v1.0";
 
-struct Result {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : text) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 // In any order: the registry's enumeration order is its own.
 std::vector<std::string> Sorted_Lines(const std::string& text) {
     std::vector<std::string> lines = Lines(text);
@@ -59,67 +38,14 @@ std::vector<std::string> Sorted_Lines(const std::string& text) {
 
 // A home of its own for every test, so that no file of the person running the tests is
 // chosen or touched; no display either, as on a server.
-class Cli : public ::testing::Test {
+class Cli : public ::testing::Test, protected Program_Home {
   protected:
-    Cli() {
-        fs::create_directories(home);
-        fs::create_directories(prefix);
-        Copy_Fixture("win64-tolvane-default-system.reg", file);
-    }
-
     Result Run(const std::vector<std::string>& args,
                const std::map<std::string, std::string>& extraEnv = {},
                const std::function<void()>& inChild = {}) const {
-        std::map<std::string, std::string> env = {
-            {"PATH", "/usr/bin:/bin"},
-            {"HOME", home},
-            {"XDG_CONFIG_HOME", dir.file("config")},
-            {"XDG_DATA_HOME", dir.file("data")},
-            {"LANG", "C.UTF-8"},
-        };
+        std::map<std::string, std::string> env = Env();
         for (const auto& [name, value] : extraEnv) env[name] = value;
-
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) return {};
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            close(out[0]);
-            close(err[0]);
-            clearenv();
-            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-            if (inChild) inChild();
-            std::vector<char*> argv{const_cast<char*>(TLCONFIG_BIN)};
-            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(TLCONFIG_BIN, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        close(err[1]);
-        Result result;
-        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-        std::string* sinks[2] = {&result.out, &result.err};
-        int open = 2;
-        while (open > 0 && poll(fds, 2, 60000) > 0) {
-            for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-                char buffer[4096];
-                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    sinks[i]->append(buffer, static_cast<std::size_t>(n));
-                } else {
-                    close(fds[i].fd);
-                    fds[i].fd = -1;
-                    --open;
-                }
-            }
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return result;
+        return Run_Program(TLCONFIG_BIN, args, env, inChild);
     }
 
     // A command on the test's file.
@@ -134,11 +60,6 @@ class Cli : public ::testing::Test {
         EXPECT_EQ(Lines(result.err).size(), code == 1 ? 1u : 2u) << result.err;
         EXPECT_EQ(result.err.rfind("tlconfig: ", 0), 0u) << result.err;
     }
-
-    TempDir dir;
-    const std::string home = dir.file("home");
-    const std::string prefix = dir.file("prefix");
-    const std::string file = prefix + "/system.reg";
 };
 
 TEST_F(Cli, HelpAndVersion) {

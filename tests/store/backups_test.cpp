@@ -17,32 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Read_File;
+using test::Scoped_Env;
 using test::TempDir;
 using test::Write_File;
 
 const std::string Users = std::string(Game_Key) + "\\Users";
-
-// Sets an environment variable for one test and puts the old value back.
-class Env_Var {
-  public:
-    Env_Var(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~Env_Var() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 struct Counting_Guard : CommitGuard {
     int begins = 0, ends = 0;
@@ -57,7 +36,7 @@ struct Counting_Guard : CommitGuard {
 
 struct Backup_Fixture : ::testing::Test {
     TempDir dir;
-    Env_Var data{"XDG_DATA_HOME", dir.file("data")};
+    Scoped_Env data{"XDG_DATA_HOME", dir.file("data")};
     std::string folder = dir.file("data") + "/tlconfig/backups";
     std::string file =
         test::Copy_Fixture("win64-tolvane-default-system.reg", dir.file("system.reg"));
@@ -79,8 +58,8 @@ TEST(Backup_Folder, FollowsXdgDataHomeElseHome) {
         {"data", "/home/a", "/home/a/.local/share/tlconfig/backups"},
     };
     for (const Case& c : cases) {
-        Env_Var data("XDG_DATA_HOME", c.data);
-        Env_Var home("HOME", c.home);
+        Scoped_Env data("XDG_DATA_HOME", c.data);
+        Scoped_Env home("HOME", c.home);
         EXPECT_EQ(Backup_Folder(), c.folder) << c.data.value_or("(unset)");
     }
 }
@@ -129,7 +108,7 @@ TEST_F(Backup_Fixture, NoChangeWithoutItsBackup) {
         const std::string target =
             test::Copy_Fixture("win32-fresh-system.reg", own.file("system.reg"));
         // A file where the data folder should be: nothing can be made below it.
-        Env_Var data("XDG_DATA_HOME", c.folderBlocked ? own.file("blocked") : own.file("data"));
+        Scoped_Env data("XDG_DATA_HOME", c.folderBlocked ? own.file("blocked") : own.file("data"));
         if (c.folderBlocked) Write_File(own.file("blocked"), "");
         const std::string before = Read_File(target);
         auto inner = std::make_shared<Counting_Guard>();

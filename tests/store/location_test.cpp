@@ -18,31 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tl::test::Scoped_Env;
 using tl::test::TempDir;
-
-// Sets or clears an environment variable for one test and puts the old value back.
-class Scoped_Env {
-  public:
-    Scoped_Env(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~Scoped_Env() {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    Scoped_Env(const Scoped_Env&) = delete;
-    Scoped_Env& operator=(const Scoped_Env&) = delete;
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 const char kHeader[] =
     "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";

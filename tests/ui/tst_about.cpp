@@ -8,6 +8,7 @@
 #include "store/catalogue.h"
 #include "store/registry.h"
 #include "support/test_support.h"
+#include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
 #include "ui/main_window_fixture.h"
@@ -17,34 +18,11 @@ using namespace tl;
 
 namespace {
 
-class Labels : public Status_Labels {
-  public:
-    void Show_Player() override {}
-    void Show_Ip() override {}
-    void Show_Char() override {}
-};
-
-struct World {
-    World()
-        : file(test::Copy_Fixture("win64-tolvane-default-system.reg", dir.file("system.reg"))),
-          registry(std::make_unique<Registry>(file)),
-          store(std::make_unique<Mdl_TL>(*registry)),
-          host(&main) {
-        store->Fill_Catalogue();
-        store->Load_Current_Player();
-        main.show();
-    }
+struct World : test::Dialog_World<> {
+    World() { Start(); }
     Tl_Dialog* Open() {
         return host.Open("Frm_About", [this] { return Make_Frm_About(*store, labels); });
     }
-
-    test::TempDir dir;
-    std::string file;
-    std::unique_ptr<Registry> registry;
-    std::unique_ptr<Mdl_TL> store;
-    Labels labels;
-    QWidget main;
-    Dialog_Host host;
 };
 
 QString Text(Tl_Dialog* dialog, const char* name) {

@@ -13,6 +13,7 @@
 #include "store/registry.h"
 #include "support/test_support.h"
 #include "ui/binding_format.h"
+#include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
 #include "ui/messages.h"
@@ -31,77 +32,17 @@ std::string Mouse_Of(const std::string& player) {
 }
 const std::string Config = Users + "\\Default User\\TLConfig";
 
-class Labels : public Status_Labels {
-  public:
-    void Show_Player() override { ++players; }
-    void Show_Ip() override {}
-    void Show_Char() override {}
-    int players = 0;
-};
-
-// Records every message instead of showing it.
-struct Message_Log {
-    Message_Log() : savedError(Messages::error), savedAsk(Messages::ask) {
-        Messages::error = [this](QWidget*, const QString& title, const QString& text) {
-            errors << title + "\n" + text;
-        };
-        Messages::ask = [this](QWidget*, const QString&, const QString& text) {
-            questions << text;
-            return false;
-        };
-    }
-    ~Message_Log() {
-        Messages::error = savedError;
-        Messages::ask = savedAsk;
-    }
-    QStringList errors, questions;
-    decltype(Messages::error) savedError;
-    decltype(Messages::ask) savedAsk;
-};
+using test::Message_Log;
 
 // A registry file of its own, the store on it, and a main window that opens the dialog.
-struct World {
+struct World : test::Dialog_World<> {
     explicit World(const std::string& fixture = "win64-tolvane-default-system.reg")
-        : file(test::Copy_Fixture(fixture, dir.file("system.reg"))),
-          registry(std::make_unique<Registry>(file)),
-          store(std::make_unique<Mdl_TL>(*registry)),
-          host(&main) {
-        store->Fill_Catalogue();
-        store->Load_Current_Player();
-        main.show();
-    }
-    // Writes values in one go, as another program would have left them.
-    void Put(const std::string& key, const std::string& name, const std::string& text) {
-        Scope scope(*registry);
-        registry->WriteStringValue(HKEY_LOCAL_MACHINE, key, name, text);
-        QVERIFY(scope.commit().ok);
-    }
-    void Make_Current(const std::string& player) {
-        Put(Config, "Default User", player);
-        store->Load_Current_Player();
-    }
-    // What a fresh reader of the file sees: proves the value reached the disk.
-    std::string On_Disk(const std::string& key, const std::string& name) {
-        return Reader().ReadStringValue(HKEY_LOCAL_MACHINE, key, name, "<missing>");
-    }
-    // A second reader of the file, apart from the store's: what it sees reached the disk. It reads
-    // the file again whenever the file changes.
-    Registry& Reader() {
-        if (!reader) reader = std::make_unique<Registry>(file);
-        return *reader;
+        : Dialog_World(fixture) {
+        Start();
     }
     Tl_Dialog* Open() {
         return host.Open("Frm_Keys", [this] { return Make_Frm_Keys(*store, labels); });
     }
-
-    test::TempDir dir;
-    std::string file;
-    std::unique_ptr<Registry> registry;
-    std::unique_ptr<Mdl_TL> store;
-    std::unique_ptr<Registry> reader;
-    Labels labels;
-    QWidget main;
-    Dialog_Host host;
 };
 
 QLineEdit* Box(Tl_Dialog* dialog, const char* array, int i) {
@@ -409,8 +350,7 @@ void Tst_Keys::failedSaveKeepsDialogAndInput() {
     Players(dialog)->setCurrentIndex(Players(dialog)->findText("Alice"));
     Box(dialog, "Txt_Key2", 6)->setText("Numpad0");
 
-    fs::remove(world.file);
-    fs::create_directory(world.file);
+    test::Turn_Into_Folder(world.file);
     Accept(dialog);
     QVERIFY(!dialog.isNull());
     QVERIFY(dialog->isVisible());
@@ -421,8 +361,7 @@ void Tst_Keys::failedSaveKeepsDialogAndInput() {
     QCOMPARE(Box(dialog, "Txt_Key2", 6)->text(), QString("Numpad0"));
     QCOMPARE(Players(dialog)->currentText(), QString("Alice"));
 
-    fs::remove(world.file);
-    test::Write_File(world.file, good);
+    test::Put_File_Back(world.file, good);
     Accept(dialog);
     QVERIFY(dialog.isNull());
     QCOMPARE(messages.errors.size(), 1);

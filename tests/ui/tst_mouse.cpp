@@ -14,6 +14,7 @@
 #include "store/catalogue.h"
 #include "store/registry.h"
 #include "support/test_support.h"
+#include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
 #include "ui/messages.h"
@@ -33,64 +34,17 @@ std::string Mouse_Of(const std::string& player) {
 const std::string Config = Users + "\\Default User\\TLConfig";
 const QString None_Text = "Sel: 4294967295  Sens: 0";
 
-class Labels : public Status_Labels {
-  public:
-    void Show_Player() override {}
-    void Show_Ip() override {}
-    void Show_Char() override {}
-};
+using test::Message_Log;
 
-struct Message_Log {
-    Message_Log() : savedError(Messages::error) {
-        Messages::error = [this](QWidget*, const QString& title, const QString& text) {
-            errors << title + "\n" + text;
-        };
-    }
-    ~Message_Log() { Messages::error = savedError; }
-    QStringList errors;
-    decltype(Messages::error) savedError;
-};
-
-struct World {
+// A registry file of its own, the store on it, and a main window that opens the dialog.
+struct World : test::Dialog_World<> {
     explicit World(const std::string& fixture = "win64-tolvane-default-system.reg")
-        : file(test::Copy_Fixture(fixture, dir.file("system.reg"))),
-          registry(std::make_unique<Registry>(file)),
-          store(std::make_unique<Mdl_TL>(*registry)),
-          host(&main) {
-        store->Fill_Catalogue();
-        store->Load_Current_Player();
-        main.show();
-    }
-    void Put(const std::string& key, const std::string& name, const std::string& text) {
-        Scope scope(*registry);
-        registry->WriteStringValue(HKEY_LOCAL_MACHINE, key, name, text);
-        QVERIFY(scope.commit().ok);
-    }
-    void Make_Current(const std::string& player) {
-        Put(Config, "Default User", player);
-        store->Load_Current_Player();
-    }
-    std::string On_Disk(const std::string& key, const std::string& name) {
-        return Reader().ReadStringValue(HKEY_LOCAL_MACHINE, key, name, "<missing>");
-    }
-    // A second reader of the file, apart from the store's: what it sees reached the disk. It reads
-    // the file again whenever the file changes.
-    Registry& Reader() {
-        if (!reader) reader = std::make_unique<Registry>(file);
-        return *reader;
+        : Dialog_World(fixture) {
+        Start();
     }
     Tl_Dialog* Open() {
         return host.Open("Frm_Mouse", [this] { return Make_Frm_Mouse(*store, labels); });
     }
-
-    test::TempDir dir;
-    std::string file;
-    std::unique_ptr<Registry> registry;
-    std::unique_ptr<Mdl_TL> store;
-    std::unique_ptr<Registry> reader;
-    Labels labels;
-    QWidget main;
-    Dialog_Host host;
 };
 
 template <typename T>
@@ -424,8 +378,7 @@ void Tst_Mouse::failedSaveKeepsDialogAndInput() {
     Slider(dialog, "Sld_Axis_X")->setValue(17);
 
     // The file turns into a folder: the save cannot land.
-    fs::remove(world.file);
-    fs::create_directory(world.file);
+    test::Turn_Into_Folder(world.file);
     Accept(dialog);
     QVERIFY(!dialog.isNull());
     QVERIFY(dialog->isVisible());
@@ -435,8 +388,7 @@ void Tst_Mouse::failedSaveKeepsDialogAndInput() {
     QVERIFY(Child<QCheckBox>(dialog, "Chk_Left", 4)->isChecked());
     QCOMPARE(Slider(dialog, "Sld_Axis_X")->value(), 17);
 
-    fs::remove(world.file);
-    test::Write_File(world.file, good);
+    test::Put_File_Back(world.file, good);
     Accept(dialog);
     QVERIFY(dialog.isNull());
     QCOMPARE(world.On_Disk(Mouse_Of("Alice"), "Shoot"), std::string("Sel: 1  Sens: 0"));

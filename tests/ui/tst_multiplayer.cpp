@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "dialog_fixture.h"
 #include "main_window_fixture.h"
 #include "ui/multiplayer_rules.h"
 
@@ -14,12 +15,6 @@ using namespace tl::test;
 
 namespace {
 
-template <typename T>
-T* Child(QWidget* dialog, const char* name) {
-    T* child = dialog->findChild<T*>(QString::fromLatin1(name));
-    if (!child) qWarning("no control %s", name);
-    return child;
-}
 QLineEdit* Box(QWidget* d, const char* name) {
     return Child<QLineEdit>(d, name);
 }

@@ -14,6 +14,7 @@
 #include "store/catalogue.h"
 #include "store/registry.h"
 #include "support/test_support.h"
+#include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
 #include "ui/messages.h"
@@ -36,77 +37,27 @@ const char* const Volume_Names[5] = {"Master Volume", "Unscaled Cutscene Volume"
                                      "Unscaled Music Volume"};
 const char* const Missing = "<missing>";
 
-class Labels : public Status_Labels {
-  public:
-    void Show_Player() override {}
-    void Show_Ip() override {}
-    void Show_Char() override {}
-};
-
-// Records every message instead of showing it.
-struct Message_Log {
-    Message_Log() : saved(Messages::error) {
-        Messages::error = [this](QWidget*, const QString& title, const QString& text) {
-            errors << title + "\n" + text;
-        };
-    }
-    ~Message_Log() { Messages::error = saved; }
-    QStringList errors;
-    decltype(Messages::error) saved;
-};
+using test::Child;
+using test::Indexed;
+using test::Message_Log;
 
 // A registry file of its own, the store on it, and a main window that opens the dialog.
-struct World {
-    World()
-        : file(test::Copy_Fixture("win64-tolvane-default-system.reg", dir.file("system.reg"))),
-          registry(std::make_unique<Registry>(file)),
-          store(std::make_unique<Mdl_TL>(*registry)),
-          host(&main) {
-        store->Fill_Catalogue();
-        store->Load_Current_Player();
-        main.show();
-    }
+struct World : test::Dialog_World<> {
+    World() { Start(); }
     // Values as another program left them; Missing deletes nothing, it just writes nothing.
     void Put(const std::string& key, const std::string& name, const std::string& text) {
         if (text == Missing) return;
-        Scope scope(*registry);
-        registry->WriteStringValue(HKEY_LOCAL_MACHINE, key, name, text);
-        QVERIFY(scope.commit().ok);
+        Dialog_World::Put(key, name, text);
     }
-    // What a fresh reader of the file sees: proves the value reached the disk. Reading the
-    // whole file is the slow part, so one reader serves a whole check.
-    struct Disk {
-        explicit Disk(const std::string& file) : registry(file) {}
-        std::string operator()(const std::string& key, const std::string& name) {
-            return registry.ReadStringValue(HKEY_LOCAL_MACHINE, key, name, Missing);
-        }
-        Registry registry;
-    };
+    using Disk = test::Disk;
     std::string On_Disk(const std::string& key, const std::string& name) const {
         return Disk(file)(key, name);
     }
     Tl_Dialog* Open() {
         return host.Open("Frm_Options", [this] { return Make_Frm_Options(*store, labels); });
     }
-
-    test::TempDir dir;
-    std::string file;
-    std::unique_ptr<Registry> registry;
-    std::unique_ptr<Mdl_TL> store;
-    Labels labels;
-    QWidget main;
-    Dialog_Host host;
 };
 
-template <typename T>
-T* Child(QWidget* dialog, const QString& name) {
-    T* child = dialog->findChild<T*>(name);
-    if (!child) qWarning("no control %s", qPrintable(name));
-    return child;
-}
-QString Indexed(const char* array, int i) {
-    return QStringLiteral("%1(%2)").arg(array).arg(i);
-}
 QSlider* Volume(QWidget* d, int i) {
     return Child<QSlider>(d, Indexed("Sld_Sound", i));
 }
@@ -610,8 +561,7 @@ void Tst_Options::failedSaveKeepsDialogAndInput() {
     Move(Gamma(dialog), 3);
     Check(dialog, 2)->setChecked(true);
 
-    fs::remove(world.file);
-    fs::create_directory(world.file);
+    test::Turn_Into_Folder(world.file);
     Accept(dialog);
     QVERIFY(!dialog.isNull());
     QVERIFY(dialog->isVisible());
@@ -625,8 +575,7 @@ void Tst_Options::failedSaveKeepsDialogAndInput() {
     // The tables are as before the attempt: the volume row still holds the slider position.
     QCOMPARE(world.store->Tbl_Sound.text(0), std::string("25"));
 
-    fs::remove(world.file);
-    test::Write_File(world.file, good);
+    test::Put_File_Back(world.file, good);
     Accept(dialog);
     QVERIFY(dialog.isNull());
     QCOMPARE(messages.errors.size(), 1);

@@ -13,6 +13,7 @@
 #include "store/catalogue.h"
 #include "store/registry.h"
 #include "support/test_support.h"
+#include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
 #include "ui/main_window_fixture.h"
@@ -32,46 +33,21 @@ const std::string Config = Users + "\\Default User\\TLConfig";
 // The main window's player label, as the dialog sets it.
 class Labels : public Status_Labels {
   public:
-    explicit Labels(const Mdl_TL*& store) : store_(store) {}
-    void Show_Player() override { player = QString::fromStdString(store_->Current_Player); }
+    void Show_Player() override { player = QString::fromStdString(store->Current_Player); }
     void Show_Ip() override {}
     void Show_Char() override {}
     QString player = "<never set>";
-
-  private:
-    const Mdl_TL*& store_;
+    const Mdl_TL* store = nullptr;
 };
 
-struct Message_Log {
-    Message_Log() : savedError(Messages::error), savedAsk(Messages::ask) {
-        Messages::error = [this](QWidget*, const QString& title, const QString& text) {
-            errors << title + "\n" + text;
-        };
-        Messages::ask = [this](QWidget*, const QString&, const QString& text) {
-            questions << text;
-            return answer;
-        };
-    }
-    ~Message_Log() {
-        Messages::error = savedError;
-        Messages::ask = savedAsk;
-    }
-    QStringList errors, questions;
-    bool answer = false;
-    decltype(Messages::error) savedError;
-    decltype(Messages::ask) savedAsk;
-};
+using test::Message_Log;
 
 // A registry file with players Alice, Bob and "Default User", each group of each player holding
 // values that tell the players apart; Bob is current.
-struct World {
+struct World : test::Dialog_World<Labels> {
     explicit World(const std::string& fixture = "win32-fresh-system.reg", bool players = true)
-        : file(test::Copy_Fixture(fixture, dir.file("system.reg"))),
-          registry(std::make_unique<Registry>(file)),
-          store(std::make_unique<Mdl_TL>(*registry)),
-          storeView(store.get()),
-          labels(storeView),
-          host(&main) {
+        : Dialog_World(fixture) {
+        labels.store = store.get();
         store->Fill_Catalogue();
         if (players) {
             Scope scope(*registry);
@@ -90,37 +66,12 @@ struct World {
     void Write(const std::string& key, const std::string& name, const std::string& text) {
         registry->WriteStringValue(HKEY_LOCAL_MACHINE, key, name, text);
     }
-    void Make_Current(const std::string& player) {
-        Scope scope(*registry);
-        Write(Config, "Default User", player);
-        QVERIFY(scope.commit().ok);
-        store->Load_Current_Player();
-    }
-    std::string On_Disk(const std::string& key, const std::string& name) {
-        return Reader().ReadStringValue(HKEY_LOCAL_MACHINE, key, name, "<missing>");
-    }
     std::vector<std::string> Players_On_Disk() {
         return Reader().ListSubkeys(HKEY_LOCAL_MACHINE, Users);
-    }
-    // A second reader of the file, apart from the store's: what it sees reached the disk. It reads
-    // the file again whenever the file changes.
-    Registry& Reader() {
-        if (!reader) reader = std::make_unique<Registry>(file);
-        return *reader;
     }
     Tl_Dialog* Open() {
         return host.Open("Frm_Player", [this] { return Make_Frm_Player(*store, labels); });
     }
-
-    test::TempDir dir;
-    std::string file;
-    std::unique_ptr<Registry> registry;
-    std::unique_ptr<Mdl_TL> store;
-    std::unique_ptr<Registry> reader;
-    const Mdl_TL* storeView;
-    Labels labels;
-    QWidget main;
-    Dialog_Host host;
 };
 
 template <typename T = QWidget>
@@ -523,13 +474,6 @@ void Tst_Player::failedSaveKeepsDialogAndInput_data() {
     }
 }
 
-// Refuses every save, as the guard does while a wineserver runs for the prefix.
-class Refusing_Guard : public CommitGuard {
-  public:
-    Status begin() override { return Status::failure("a wineserver is running for this prefix"); }
-    void end() override {}
-};
-
 // Whatever button meets a save that cannot land: a message, nothing changed on disk or in the
 // store's idea of the current player, the dialog open with its choice and its typed name; the
 // same button works once the problem is gone. The file either turns into a folder (unreadable
@@ -546,10 +490,9 @@ void Tst_Player::failedSaveKeepsDialogAndInput() {
     Get<QLineEdit>(dialog, "Txt_New")->setText("Carol");
 
     if (failure == "folder") {
-        fs::remove(world.file);
-        fs::create_directory(world.file);
+        test::Turn_Into_Folder(world.file);
     } else {
-        world.registry->setCommitGuard(std::make_shared<Refusing_Guard>());
+        world.registry->setCommitGuard(std::make_shared<test::Refusing_Guard>());
     }
     Button(dialog, qPrintable(action))->click();
     QCOMPARE(messages.errors.size(), 1);
@@ -568,8 +511,7 @@ void Tst_Player::failedSaveKeepsDialogAndInput() {
     QVERIFY(Shown(dialog, "Cmd_Default"));
 
     if (failure == "folder") {
-        fs::remove(world.file);
-        test::Write_File(world.file, good);
+        test::Put_File_Back(world.file, good);
     } else {
         QCOMPARE(test::Read_File(world.file), good);
         world.registry->setCommitGuard(nullptr);

@@ -12,6 +12,7 @@
 #include "store/reg_export.h"
 #include "store/registry.h"
 #include "support/test_support.h"
+#include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
 #include "ui/messages.h"
@@ -25,21 +26,9 @@ namespace {
 const std::string Users = std::string(Game_Key) + "\\Users";
 const std::string Header = "Windows Registry Editor Version 5.00\r\n\r\n";
 
-class Labels : public Status_Labels {
-  public:
-    void Show_Player() override { ++shown; }
-    void Show_Ip() override {}
-    void Show_Char() override {}
-    int shown = 0;
-};
-
 // Answers the file dialogs and the message boxes, and puts the real ones back afterwards.
-struct Answers {
-    Answers()
-        : savedSave(Share_Dialogs::save),
-          savedOpen(Share_Dialogs::open),
-          savedError(Messages::error),
-          savedAsk(Messages::ask) {
+struct Answers : test::Message_Log {
+    Answers() : savedSave(Share_Dialogs::save), savedOpen(Share_Dialogs::open) {
         Share_Dialogs::save = [this](QWidget*, const QString& suggested) {
             suggestions << suggested;
             return saveAs;
@@ -48,38 +37,22 @@ struct Answers {
             ++opened;
             return openFile;
         };
-        Messages::error = [this](QWidget*, const QString& title, const QString& text) {
-            errors << title + "\n" + text;
-        };
-        Messages::ask = [this](QWidget*, const QString&, const QString& text) {
-            questions << text;
-            return answer;
-        };
     }
     ~Answers() {
         Share_Dialogs::save = savedSave;
         Share_Dialogs::open = savedOpen;
-        Messages::error = savedError;
-        Messages::ask = savedAsk;
     }
     Share_Dialogs::Save_Choice saveAs;
     QString openFile;
-    bool answer = false;
-    QStringList suggestions, errors, questions;
+    QStringList suggestions;
     int opened = 0;
     decltype(Share_Dialogs::save) savedSave;
     decltype(Share_Dialogs::open) savedOpen;
-    decltype(Messages::error) savedError;
-    decltype(Messages::ask) savedAsk;
 };
 
 // A 32-bit registry with players Alice and Bob, Bob current, and the player manager open.
-struct World {
-    World()
-        : file(test::Copy_Fixture("win32-fresh-system.reg", dir.file("system.reg"))),
-          registry(std::make_unique<Registry>(file)),
-          store(std::make_unique<Mdl_TL>(*registry)),
-          host(&main) {
+struct World : test::Dialog_World<> {
+    World() : Dialog_World("win32-fresh-system.reg") {
         {
             Scope scope(*registry);
             for (const std::string name : {"Alice", "Bob", "Default User"}) {
@@ -100,8 +73,7 @@ struct World {
     }
     // What reached the disk, read apart from the store.
     std::string On_Disk(const std::string& key, const std::string& name) {
-        Registry reader(file);
-        return reader.ReadStringValue(HKEY_LOCAL_MACHINE, key, name, "<missing>");
+        return test::Disk(file)(key, name);
     }
     QComboBox* Players() { return dialog->findChild<QComboBox*>("Cmb_Player"); }
     void Click(const char* button) {
@@ -126,21 +98,7 @@ struct World {
         return QString::fromStdString(path);
     }
 
-    test::TempDir dir;
-    std::string file;
-    std::unique_ptr<Registry> registry;
-    std::unique_ptr<Mdl_TL> store;
-    Labels labels;
-    QWidget main;
-    Dialog_Host host;
     QPointer<Tl_Dialog> dialog;
-};
-
-// Refuses every save, as the guard does while Wine runs for the prefix.
-class Refusing_Guard : public CommitGuard {
-  public:
-    Status begin() override { return Status::failure("a wineserver is running for this prefix"); }
-    void end() override {}
 };
 
 }  // namespace
@@ -286,7 +244,7 @@ void Tst_Share::importFailuresChangeNothing() {
         test::Write_File(world.dir.file("notes.reg"), "a shopping list\n");
         answers.openFile = QString::fromStdString(world.dir.file("notes.reg"));
     } else {
-        world.registry->setCommitGuard(std::make_shared<Refusing_Guard>());
+        world.registry->setCommitGuard(std::make_shared<test::Refusing_Guard>());
     }
     world.Choose("Alice");
     world.Click("Cmd_Import");

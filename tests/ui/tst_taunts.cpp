@@ -17,6 +17,7 @@
 #include "store/registry.h"
 #include "store/wave.h"
 #include "support/test_support.h"
+#include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
 #include "ui/frm_taunts.h"
@@ -39,23 +40,9 @@ const char* const Missing = "<missing>";
 const QColor White(0xFF, 0xFF, 0xFF);
 const QColor Grey(0xC0, 0xC0, 0xC0);
 
-class Labels : public Status_Labels {
-  public:
-    void Show_Player() override {}
-    void Show_Ip() override {}
-    void Show_Char() override {}
-};
-
-struct Message_Log {
-    Message_Log() : saved(Messages::error) {
-        Messages::error = [this](QWidget*, const QString& title, const QString& text) {
-            errors << title + "\n" + text;
-        };
-    }
-    ~Message_Log() { Messages::error = saved; }
-    QStringList errors;
-    decltype(Messages::error) saved;
-};
+using test::Child;
+using test::Indexed;
+using test::Message_Log;
 
 // A short PCM tone, written byte by byte.
 std::string Tone() {
@@ -76,12 +63,8 @@ std::string Tone() {
 }
 
 // A registry file of its own, a game folder with wave files, the store, and a main window.
-struct World {
-    World()
-        : file(test::Copy_Fixture("win64-tolvane-default-system.reg", dir.file("system.reg"))),
-          registry(std::make_unique<Registry>(file)),
-          store(std::make_unique<Mdl_TL>(*registry)),
-          host(&main) {
+struct World : test::Dialog_World<> {
+    World() {
         store->Fill_Catalogue();
         store->Load_Current_Player();
         fs::create_directory(game);
@@ -95,17 +78,9 @@ struct World {
     }
     void Put(const std::string& key, const std::string& name, const std::string& text) {
         if (text == Missing) return;
-        Scope scope(*registry);
-        registry->WriteStringValue(HKEY_LOCAL_MACHINE, key, name, text);
-        QVERIFY(scope.commit().ok);
+        Dialog_World::Put(key, name, text);
     }
-    struct Disk {
-        explicit Disk(const std::string& file) : registry(file) {}
-        std::string operator()(const std::string& key, const std::string& name) {
-            return registry.ReadStringValue(HKEY_LOCAL_MACHINE, key, name, Missing);
-        }
-        Registry registry;
-    };
+    using Disk = test::Disk;
     Tl_Dialog* Open() {
         Tl_Dialog* dialog =
             host.Open("Frm_Taunts", [this] { return Make_Frm_Taunts(*store, labels); });
@@ -113,25 +88,9 @@ struct World {
         return dialog;
     }
 
-    test::TempDir dir;
-    std::string file;
     std::string game = dir.file("Tolvane");
-    std::unique_ptr<Registry> registry;
-    std::unique_ptr<Mdl_TL> store;
-    Labels labels;
-    QWidget main;
-    Dialog_Host host;
 };
 
-template <typename T>
-T* Child(QWidget* dialog, const QString& name) {
-    T* child = dialog->findChild<T*>(name);
-    if (!child) qWarning("no control %s", qPrintable(name));
-    return child;
-}
-QString Indexed(const char* array, int i) {
-    return QStringLiteral("%1(%2)").arg(array).arg(i);
-}
 QLineEdit* File(QWidget* d, int i) {
     return Child<QLineEdit>(d, Indexed("Txt_File", i));
 }
@@ -602,8 +561,7 @@ void Tst_Taunts::failedSaveKeepsDialogAndInput() {
     QPointer<Tl_Dialog> dialog = world.Open();
     File(dialog, 0)->setText("Take that");
     Key(dialog, 0)->setText("F4");
-    fs::remove(world.file);
-    fs::create_directory(world.file);
+    test::Turn_Into_Folder(world.file);
     Accept(dialog);
     QVERIFY(!dialog.isNull());
     QVERIFY(dialog->isVisible());
@@ -614,8 +572,7 @@ void Tst_Taunts::failedSaveKeepsDialogAndInput() {
     QCOMPARE(Key(dialog, 0)->text(), QString("F4"));
     QCOMPARE(world.store->Tbl_Taunts.text(0), std::string());
 
-    fs::remove(world.file);
-    test::Write_File(world.file, good);
+    test::Put_File_Back(world.file, good);
     Accept(dialog);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(messages.errors.size(), 1);
