@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "store/catalogue.h"
 #include "ui/forms.h"
@@ -44,12 +45,17 @@ Frm_Quick_IP::Frm_Quick_IP(Mdl_TL& store, Status_Labels& labels)
 }
 
 void Frm_Quick_IP::Form_Load() {
-    Txt_IP->setText(QString::fromStdString(store_.Tbl_IP.text(0)));
+    // The limit is for typing: an address stored by other means is shown and kept whole, not
+    // cut to fit and then written back cut.
+    const QString stored = QString::fromStdString(store_.Tbl_IP.text(0));
+    Txt_IP->setMaxLength(std::max(Max_Address_Length, static_cast<int>(stored.size())));
+    Txt_IP->setText(stored);
     Txt_IP->selectAll();
     Txt_IP->setFocus();
 }
 
 void Frm_Quick_IP::Txt_IP_Change(const QString& text) {
+    if (text.size() <= Max_Address_Length) Txt_IP->setMaxLength(Max_Address_Length);
     // Once there was something to accept, Enter keeps pressing "Accept".
     if (!text.isEmpty()) Cmd_Ok->setDefault(true);
 }

@@ -21,6 +21,7 @@ class Tst_Quick : public QObject {
 
     void quickIpTypingReplacesTheAddressAndEnterSavesIt();
     void quickIpTakesAtMostFifteenCharacters();
+    void quickIpKeepsALongerStoredAddress();
     void quickIpEmptyBoxClosesWithoutWriting();
     void quickIpEnterNeedsSomethingToAccept();
     void quickIpEscapeWritesNothing();
@@ -178,6 +179,28 @@ void Tst_Quick::quickIpTakesAtMostFifteenCharacters() {
     QTest::mouseClick(dialog->findChild<QPushButton*>("Cmd_Ok"), Qt::LeftButton);
     QVERIFY(f.Closed_Back_To_Main(dialog));
     QCOMPARE(Read_Elsewhere(f.file, Ip_Key, "Server Address"), std::string("255.255.255.255"));
+}
+
+// Another program, the multiplayer dialog or the command line may store a longer address.
+void Tst_Quick::quickIpKeepsALongerStoredAddress() {
+    Main_Window_Fixture f;
+    QVERIFY(f.prepared);
+    QVERIFY(Write_Elsewhere(f.file, Ip_Key, "Server Address", "server.example:2300"));
+    QVERIFY(f.Start());
+    QPointer<Tl_Dialog> dialog = f.Open("Cmd_Fst_IP", "Frm_Quick_IP");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLineEdit*>("Txt_IP")->text(), QString("server.example:2300"));
+    f.Key(Qt::Key_Return);
+    QVERIFY(f.Closed_Back_To_Main(dialog));
+    QCOMPARE(Read_Elsewhere(f.file, Ip_Key, "Server Address"), std::string("server.example:2300"));
+    QCOMPARE(f.Label("Lbl_Current_Ip"), QString("server.example:2300"));
+
+    // Typing over it is held to fifteen characters as usual.
+    dialog = f.Open("Cmd_Fst_IP", "Frm_Quick_IP");
+    QVERIFY(dialog);
+    auto* text = dialog->findChild<QLineEdit*>("Txt_IP");
+    QTest::keyClicks(text, "255.255.255.2551");
+    QCOMPARE(text->text(), QString("255.255.255.255"));
 }
 
 void Tst_Quick::quickIpEmptyBoxClosesWithoutWriting() {
