@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,8 +116,9 @@ TEST_F(Drill, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         test::Copy_Fixture("win64-tolvane-default-system.reg", dir.file("system.reg"));
     const std::string original = test::Read_File(file);
     long committed = 0;  // the counter the file held after the last kill
-    int midCommit = 0;
+    int midCommit = 0, midWrite = 0;
     std::size_t mostTemps = 0;
+    std::set<std::string> tempsSeen;
 
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k + 1));
@@ -162,12 +164,15 @@ TEST_F(Drill, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
             Game_Install_Path);
         if (HasFailure()) return;
         committed = counter;
-        mostTemps = std::max(mostTemps, Temp_Files(file).size());
+        const auto temps = Temp_Files(file);
+        mostTemps = std::max(mostTemps, temps.size());
+        // A new temporary file: the kill came while the new file was being written.
+        for (const auto& temp : temps) midWrite += tempsSeen.insert(temp).second;
     }
     std::printf(
-        "%d kills, %d of them during a commit; %ld commits landed; at most %zu "
-        "temporary files at once\n",
-        kills, midCommit, committed, mostTemps);
+        "%d kills: %d during a commit, %d of them while writing the file; %ld commits "
+        "landed; at most %zu temporary files at once\n",
+        kills, midCommit, midWrite, committed, mostTemps);
     EXPECT_GT(committed, 0);
 
     // Leftovers of killed writers go at the next commit once they are clearly stale.
