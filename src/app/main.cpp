@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QTimer>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/cli.h"
@@ -15,7 +16,19 @@ namespace {
 // The name of the desktop file and of the icon, as installed.
 constexpr const char* App_Id = "tlconfig";
 
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 int Run_Window(int& argc, char** argv, const tl::app::Invocation& invocation) {
+    // Without a display Qt aborts with a core dump and advice to reinstall; say what is wrong.
+    if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+        std::cerr << "tlconfig: there is no display to open the window on (DISPLAY and "
+                     "WAYLAND_DISPLAY are not set); start it in a desktop session, or give a "
+                     "command (see tlconfig --help)\n";
+        return tl::app::Exit_Failed;
+    }
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(App_Id));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(App_Id)));

@@ -62,6 +62,17 @@ class Cli : public ::testing::Test, protected Program_Home {
     }
 };
 
+// Over ssh or on a console the window cannot open: a plain message, not Qt's abort.
+TEST_F(Cli, WindowWithoutADisplayFailsWithAMessage) {
+    const std::string before = Read_File(file);
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--registry", file}}) {
+        const Result result = Run(args);
+        Expect_Failure(result, 1);
+        EXPECT_NE(result.err.find("display"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(Read_File(file), before);
+}
+
 TEST_F(Cli, HelpAndVersion) {
     const Result help = Run({"--help"});
     EXPECT_EQ(help.exit, 0);
