@@ -6,7 +6,9 @@
 namespace tl::app {
 
 Session::Session(const LocationRequest& request)
-    : choice(Choose_Registry(request)), registry(choice.file), store(registry) {
+    : choice(Choose_Registry(request)),
+      registry(choice.file, RegistryOptions{.createIfMissing = !choice.prefix}),
+      store(registry) {
     // Wine keeps the file in memory while its server runs; writing under it would be lost.
     // The run's first change also keeps a copy of the file as it was.
     registry.setCommitGuard(

@@ -153,6 +153,10 @@ Status Registry::Commit_Pending() {
     if (!pendingError_) return fail(pendingError_);
     if (pending_.empty()) return Status::success();
     if (!readStatus_) return fail(readStatus_);
+    if (!options_.createIfMissing && !stamp_.exists)
+        return fail(Status::failure("there is no " + path_ +
+                                    "; run the game or winecfg once in this Wine prefix so that "
+                                    "Wine creates it, then try again"));
     bool guarded = false;
     if (guard_) {
         if (Status s = guard_->begin(); !s) return fail(s);

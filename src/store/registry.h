@@ -48,6 +48,9 @@ enum class FileArch { Win32, Win64 };
 struct RegistryOptions {
     // The #arch line of a file that does not exist yet.
     FileArch newFileArch = FileArch::Win32;
+    // A prefix's system.reg is Wine's to create: one made here would fix the prefix's
+    // architecture, and a mistyped --prefix would silently get a registry of its own.
+    bool createIfMissing = true;
 };
 
 // HKEY_LOCAL_MACHINE kept in a Wine registry file (system.reg). Every operation sees the

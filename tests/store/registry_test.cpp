@@ -495,3 +495,20 @@ TEST(Registry, AValueThatIsNotAStringIsNeverChangedByARead) {
 
 }  // namespace
 }  // namespace tl
+
+namespace tl {
+namespace {
+
+TEST(Registry, APrefixFileThatDoesNotExistIsNotCreated) {
+    test::TempDir dir;
+    const std::string file = dir.file("mistyped-prefix/system.reg");
+    Registry reg(file, RegistryOptions{.createIfMissing = false});
+    EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, "A", "b", "d"), "d");
+    reg.WriteStringValue(HKEY_LOCAL_MACHINE, "A", "b", "c");
+    EXPECT_FALSE(reg.lastStatus());
+    EXPECT_NE(reg.lastStatus().message.find(file), std::string::npos) << reg.lastStatus().message;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("mistyped-prefix")));
+}
+
+}  // namespace
+}  // namespace tl
