@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The checks beyond scripts/test.sh: every test again under the address and undefined-behaviour
-# sanitizers (any report fails), then the registry file fuzzer for a short, bounded time.
+# sanitizers (any report fails), then the fuzzers of the registry file and of .reg files for a
+# short, bounded time.
 # TLCONFIG_FUZZ_SECONDS (default 45) sets the fuzzing time; TLCONFIG_SANITIZE_BUILD and
 # TLCONFIG_FUZZ_BUILD the build folders (default build/sanitize and build/fuzz).
 set -euo pipefail
@@ -23,7 +24,7 @@ fi
 
 sanitize_build=${TLCONFIG_SANITIZE_BUILD:-build/sanitize}
 fuzz_build=${TLCONFIG_FUZZ_BUILD:-build/fuzz}
-fuzz_corpus=$PWD/fuzz/corpus
+repo=$PWD
 
 echo "== Tests under address and undefined-behaviour sanitizers"
 cmake -S . -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTLCONFIG_SANITIZE=ON \
@@ -33,15 +34,19 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_strin
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 (cd "$sanitize_build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
 
-echo "== Fuzzing the registry file parser and writer"
+echo "== Fuzzing the registry file parser and writer, and the reader of .reg files"
 cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DTLCONFIG_FUZZ=ON -DTLCONFIG_TESTS=OFF -DTLCONFIG_BENCH=OFF
-cmake --build "$fuzz_build" --target hive_fuzz -j2
-# New inputs go to a scratch folder; the kept corpus is only read. Findings land in findings/.
-rm -rf "$fuzz_build/corpus" "$fuzz_build/findings"
-mkdir -p "$fuzz_build/corpus" "$fuzz_build/findings"
+cmake --build "$fuzz_build" --target hive_fuzz reg_fuzz -j2
+# Two thirds of the time for the registry file, the rest for .reg files. New inputs go to a
+# scratch folder (the kept corpus is only read); findings land in findings-<target>/.
 seconds=${TLCONFIG_FUZZ_SECONDS:-45}
-(cd "$fuzz_build/findings" &&
-    timeout $((seconds + 60)) ../fuzz/hive_fuzz ../corpus "$fuzz_corpus" \
-        -max_total_time="$seconds" -max_len=65536 -timeout=60 -print_final_stats=1)
+for run in "hive_fuzz corpus $((seconds * 2 / 3))" "reg_fuzz reg_corpus $((seconds - seconds * 2 / 3))"; do
+    read -r target corpus time <<<"$run"
+    rm -rf "$fuzz_build/$corpus" "$fuzz_build/findings-$target"
+    mkdir -p "$fuzz_build/$corpus" "$fuzz_build/findings-$target"
+    (cd "$fuzz_build/findings-$target" &&
+        timeout $((time + 60)) ../fuzz/"$target" ../"$corpus" "$repo/fuzz/$corpus" \
+            -max_total_time="$time" -max_len=65536 -timeout=60 -print_final_stats=1)
+done
 echo "ci-extra: all passed"
