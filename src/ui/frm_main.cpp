@@ -134,12 +134,23 @@ void Frm_Main::Report_Read_Problem() {
             .arg(Text(store_.registry().filePath()), Text(status.message)));
 }
 
+namespace {
+// A name wider than its label would be cut at both ends when centred: keep its start in view,
+// and the whole of it in the tool tip.
+void Show_Status(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setToolTip(text);
+    const bool fits = label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
+    label->setAlignment(fits ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+}
+}  // namespace
+
 void Frm_Main::Show_Player() {
-    Lbl_Current_Player->setText(Text(store_.Current_Player));
+    Show_Status(Lbl_Current_Player, Text(store_.Current_Player));
 }
 
 void Frm_Main::Show_Ip() {
-    Lbl_Current_Ip->setText(Text(store_.Tbl_IP.text(0)));
+    Show_Status(Lbl_Current_Ip, Text(store_.Tbl_IP.text(0)));
 }
 
 void Frm_Main::Show_Char() {

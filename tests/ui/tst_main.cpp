@@ -1,6 +1,7 @@
 // The main window on a real registry file: start-up, Refresh, the two heights, and the rule
 // that a dialog takes the input from the main window until it closes.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -17,6 +18,7 @@ class Tst_Main : public QObject {
     void characterThatNamesNoneShowsAnEmptyLabel_data();
     void characterThatNamesNoneShowsAnEmptyLabel();
     void refreshShowsWhatAnotherWriterChanged();
+    void aNameTooWideForItsLabelShowsItsStart();
     void minimizedAndMaximizedSetTheOuterHeight();
     void openDialogTakesTheInputUntilEscape();
     void mainWindowHasTheInputBackAfterAccept();
@@ -55,6 +57,19 @@ void Tst_Main::characterThatNamesNoneShowsAnEmptyLabel() {
     QVERIFY(f.Start());
     QCOMPARE(f.Label("Lbl_Current_Char"), QString());
     QCOMPARE(f.Label("Lbl_Current_Ip"), QString("10.0.0.7"));
+}
+
+void Tst_Main::aNameTooWideForItsLabelShowsItsStart() {
+    Main_Window_Fixture f;
+    QVERIFY(f.prepared);
+    const QString name = "Bartholomew Featherstonehaugh the Third";
+    QVERIFY(Write_Elsewhere(f.file, Config_Key, "Default User", name.toStdString()));
+    QVERIFY(f.Start());
+    auto* label = f.window->findChild<QLabel*>("Lbl_Current_Player");
+    QCOMPARE(label->text(), name);
+    QCOMPARE(label->toolTip(), name);
+    QVERIFY(label->alignment() & Qt::AlignLeft);
+    QVERIFY(f.window->findChild<QLabel*>("Lbl_Current_Ip")->alignment() & Qt::AlignHCenter);
 }
 
 void Tst_Main::refreshShowsWhatAnotherWriterChanged() {
