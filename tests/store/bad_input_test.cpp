@@ -315,12 +315,13 @@ TEST(Bad_Input, TextsComeBackAsWritten) {
 TEST(Bad_Input, ANulInANameIsKeptAndIsNoPathSeparator) {
     TempDir dir;
     const std::string file = dir.file("system.reg");
-    const std::string nulKey("A\0B", 3), endName("v\0", 2);
+    const std::string nulKey("A\0B", 3), endKey("End\0", 4), endName("v\0", 2);
     {
         Registry reg(file);
         Scope scope(reg);
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, "A\\B", "v", "path");
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, nulKey, endName, "nul");
+        reg.WriteStringValue(HKEY_LOCAL_MACHINE, endKey, "v", "end");
         ASSERT_TRUE(scope.commit());
     }
     Registry reg(file);
@@ -330,6 +331,8 @@ TEST(Bad_Input, ANulInANameIsKeptAndIsNoPathSeparator) {
     EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, nulKey, "v", "-"), "-");
     EXPECT_EQ(reg.ListSubkeys(HKEY_LOCAL_MACHINE, "A"), std::vector<std::string>{"B"});
     EXPECT_EQ(reg.ListSubkeys(HKEY_LOCAL_MACHINE, nulKey), std::vector<std::string>{});
+    EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, endKey, "v", "-"), "end");
+    EXPECT_FALSE(reg.KeyExists("End"));
 }
 
 // --- Files the program may not touch, and a full disk -------------------------------------
