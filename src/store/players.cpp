@@ -12,6 +12,9 @@ Status Mdl_TL::Check_Player_Name(const std::string& name) {
     if (name.empty()) return Status::failure("A player needs a name.");
     if (name.find('\\') != std::string::npos)
         return Status::failure("A player name cannot contain a backslash (\\).");
+    // The game reads the current player's name only up to a NUL.
+    if (name.find('\0') != std::string::npos)
+        return Status::failure("A player name cannot contain a NUL character.");
     if (text16::From_Utf8(name).size() > Max_Player_Name)
         return Status::failure("A player name can have at most " + std::to_string(Max_Player_Name) +
                                " characters.");

@@ -18,6 +18,8 @@ namespace {
 
 // Windows lists no subkey name longer than this: the listing buffer holds 255 with its NUL.
 constexpr std::size_t Max_Listed_Name = 254;
+// Longer key names exist neither on Windows nor, once Wine reloads the file, under Wine.
+constexpr std::size_t Max_Key_Name = 255;
 
 std::string String_Bytes(std::string_view utf8) {
     const std::u16string units = text16::From_Utf8(utf8);
@@ -114,13 +116,25 @@ bool Registry::Apply(const Op& op) {
     return false;
 }
 
+Status Registry::Check_Write(std::string_view keyPath) {
+    const auto path = Map_Path(keyPath);
+    if (!path)
+        return Status::failure("the key path \"" + std::string(keyPath) +
+                               "\" has an empty part (an empty player name?); nothing was "
+                               "written to " +
+                               path_);
+    for (const auto& part : *path)
+        if (part.size() > Max_Key_Name)
+            return Status::failure("a key name in \"" + std::string(keyPath) +
+                                   "\" is longer than " + std::to_string(Max_Key_Name) +
+                                   " characters, which Wine cannot load; nothing was written to " +
+                                   path_);
+    return Status::success();
+}
+
 Status Registry::Write_Op(Op op) {
     Refresh();
-    if (!Map_Path(op.keyPath)) {
-        Status refused = Status::failure("the key path \"" + op.keyPath +
-                                         "\" has an empty part (an empty player name?); nothing "
-                                         "was written to " +
-                                         path_);
+    if (Status refused = Check_Write(op.keyPath); !refused) {
         if (depth_ > 0) {
             if (pendingError_) pendingError_ = refused;
         } else {

@@ -95,6 +95,7 @@ class Registry {
     Status Commit_Pending();
     void Discard_Pending();
     Status Write_Op(Op op);
+    Status Check_Write(std::string_view keyPath);
     std::optional<std::vector<std::u16string>> Map_Path(std::string_view keyPath);
 
     std::string path_;

@@ -248,7 +248,8 @@ TEST_F(Store_Fixture, CreatingAPlayerTakesEachGroupFromItsOwnSource) {
 
 TEST_F(Store_Fixture, PlayerNamesThatCannotBeKeysAreRefused) {
     const std::string before = Read_File(file);
-    const std::string names[] = {"", "a\\b", "\\", std::string(255, 'n')};
+    const std::string names[] = {"", "a\\b", "\\", std::string(255, 'n'),
+                                 std::string("nul\0name", 8)};
     for (const auto& name : names) {
         const Status status =
             store.Create_Player(name, "Default User", "Default User", "Default User");

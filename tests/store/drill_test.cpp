@@ -222,6 +222,8 @@ TEST_F(Drill, TwoCommandLinesAtOnceKeepEveryValue) {
     TempDir dir;
     const std::string file =
         test::Copy_Fixture("win64-tolvane-default-system.reg", dir.file("system.reg"));
+    // Each run of the command line keeps a backup; keep them out of the tester's home.
+    const test::Scoped_Env data("XDG_DATA_HOME", dir.file("data"));
     auto writer = [&](const std::string& name) {
         const std::string script = "i=0; while [ $i -lt " + std::to_string(commits) +
                                    " ]; do \"$0\" --registry \"$1\" set \"$2\" " + name +

@@ -499,6 +499,21 @@ TEST(Registry, AValueThatIsNotAStringIsNeverChangedByARead) {
 namespace tl {
 namespace {
 
+TEST(Registry, KeyNamesLongerThanWindowsAllowsAreRefused) {
+    test::TempDir dir;
+    const std::string file = dir.file("system.reg");
+    Registry reg(file);
+    reg.CreateKeyPath(HKEY_LOCAL_MACHINE, "K\\" + std::string(255, 'k'));
+    ASSERT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+    const std::string before = test::Read_File(file);
+    reg.CreateKeyPath(HKEY_LOCAL_MACHINE, "K\\" + std::string(256, 'k'));
+    EXPECT_FALSE(reg.lastStatus());
+    reg.WriteStringValue(HKEY_LOCAL_MACHINE, std::string(256, 'k') + "\\K", "v", "t");
+    EXPECT_FALSE(reg.lastStatus());
+    EXPECT_NE(reg.lastStatus().message.find("255"), std::string::npos);
+    EXPECT_EQ(test::Read_File(file), before);
+}
+
 TEST(Registry, APrefixFileThatDoesNotExistIsNotCreated) {
     test::TempDir dir;
     const std::string file = dir.file("mistyped-prefix/system.reg");
