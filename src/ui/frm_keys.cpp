@@ -158,21 +158,9 @@ void Frm_Keys::Cmd_Keys_Accept_Click() {
         store_.Tbl_Keys.setText(
             i, Join_Binding(Txt_Key1[i]->text().toStdString(), Txt_Key2[i]->text().toStdString()));
 
-    // A save that fails leaves the file as it was, so memory goes back too.
-    const Player_State before = Player_State::Take(store_);
-    Status status;
-    {
-        Scope scope(store_.registry());
-        store_.Save_Keys();
-        if (store_.Current_Player == Selected_Player)
-            status = store_.Activate_Player(Selected_Player);
-        if (status.ok) status = scope.commit();
-    }
-    if (!Report(Explain_Read_Failure(store_.registry(), status),
-                tr("Saving the key bindings of \u201c%1\u201d").arg(Q(Selected_Player)))) {
-        before.Restore(store_);
+    if (!Report(Save_Player_Group(store_, Selected_Player, &Mdl_TL::Save_Keys),
+                tr("Saving the key bindings of \u201c%1\u201d").arg(Q(Selected_Player))))
         return;
-    }
     Close_Step();
 }
 

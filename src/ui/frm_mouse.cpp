@@ -289,21 +289,9 @@ void Frm_Mouse::Cmd_Mouse_Accept_Click() {
     set(Forward_Row, Axis_Text(Opt_Axis_Y[0]->isChecked(), y));
     set(Look_Row, Axis_Text(Opt_Axis_Y[1]->isChecked(), y));
 
-    const Player_State before = Player_State::Take(store_);
-    Status status;
-    {
-        Scope scope(store_.registry());
-        store_.Save_Mouse();
-        if (store_.Current_Player == Selected_Player)
-            status = store_.Activate_Player(Selected_Player);
-        if (status.ok) status = scope.commit();
-    }
-    if (!Report(Explain_Read_Failure(store_.registry(), status),
-                tr("Saving the mouse settings of \u201c%1\u201d").arg(Q(Selected_Player)))) {
-        // The file is as it was; so is the store's idea of the current player.
-        before.Restore(store_);
+    if (!Report(Save_Player_Group(store_, Selected_Player, &Mdl_TL::Save_Mouse),
+                tr("Saving the mouse settings of \u201c%1\u201d").arg(Q(Selected_Player))))
         return;
-    }
     Close_Step();
 }
 

@@ -32,4 +32,17 @@ Status Explain_Read_Failure(Registry& registry, Status status) {
     return status;
 }
 
+Status Save_Player_Group(Mdl_TL& store, const std::string& player, void (Mdl_TL::*save)()) {
+    const Player_State before = Player_State::Take(store);
+    Status status;
+    {
+        Scope scope(store.registry());
+        (store.*save)();
+        if (store.Current_Player == player) status = store.Activate_Player(player);
+        if (status.ok) status = scope.commit();
+    }
+    if (!status.ok) before.Restore(store);
+    return Explain_Read_Failure(store.registry(), status);
+}
+
 }  // namespace tl

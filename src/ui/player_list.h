@@ -48,4 +48,9 @@ struct Player_State {
     }
 };
 
+// Saves one group of a player (`save` writes its table) in one commit and, when the player is the
+// current one, copies it again to where the game reads it. After a failure, memory is put back
+// and the status says why.
+Status Save_Player_Group(Mdl_TL& store, const std::string& player, void (Mdl_TL::*save)());
+
 }  // namespace tl
