@@ -45,7 +45,6 @@ class Hive {
 
     // The whole file as it now stands.
     std::string Serialize() const;
-    std::size_t Text_Size() const { return text_.size(); }
 
     bool Has_Child(const Key_Path& path, std::u16string_view child) const;
     // The path with each existing key spelled as it was first created.

@@ -59,20 +59,7 @@ Frm_Keys::Frm_Keys(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     Apply_Look();
     const QFont bold = look::Font(9.75, true);
 
-    Lbl_Player = new QLabel(tr("Player"), this);
-    Lbl_Player->setObjectName("Lbl_Player");
-    Lbl_Player->setFont(bold);
-    // Not editable: typed text is never read, so there is no point in taking it.
-    Cmb_Player = new QComboBox(this);
-    Cmb_Player->setObjectName("Cmb_Player");
-    Cmb_Player->setEditable(false);
-    Cmb_Player->setMinimumContentsLength(16);
-    Cmb_Player->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(Lbl_Player);
-    top->addWidget(Cmb_Player);
-    top->addStretch(1);
+    QHBoxLayout* top = Make_Player_Row(this, Lbl_Player, Cmb_Player);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(4);

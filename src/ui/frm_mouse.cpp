@@ -95,18 +95,7 @@ Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
         return widget;
     };
 
-    Lbl_Player = label("Lbl_Player", tr("Player"));
-    Lbl_Player->setFont(bold);
-    // Not editable: typed text is never read, so there is no point in taking it.
-    Cmb_Player = new QComboBox(this);
-    Cmb_Player->setObjectName("Cmb_Player");
-    Cmb_Player->setEditable(false);
-    Cmb_Player->setMinimumContentsLength(16);
-    Cmb_Player->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* top = new QHBoxLayout;
-    top->addWidget(Lbl_Player);
-    top->addWidget(Cmb_Player);
-    top->addStretch(1);
+    QHBoxLayout* top = Make_Player_Row(this, Lbl_Player, Cmb_Player);
 
     // Left half: one line per action, a box for each button.
     auto* buttons = new QGridLayout;

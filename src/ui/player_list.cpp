@@ -1,9 +1,29 @@
 #include "ui/player_list.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QSignalBlocker>
 
+#include "ui/look.h"
+
 namespace tl {
+
+QHBoxLayout* Make_Player_Row(QWidget* dialog, QLabel*& label, QComboBox*& players) {
+    label = new QLabel(QObject::tr("Player"), dialog);
+    label->setObjectName("Lbl_Player");
+    label->setFont(look::Font(9.75, true));
+    players = new QComboBox(dialog);
+    players->setObjectName("Cmb_Player");
+    players->setEditable(false);
+    players->setMinimumContentsLength(16);
+    players->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(players);
+    row->addStretch(1);
+    return row;
+}
 
 int Read_Player_List(Mdl_TL& store) {
     store.Player_List = store.registry().ListSubkeys(HKEY_LOCAL_MACHINE, store.Users_Path);

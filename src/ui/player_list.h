@@ -10,12 +10,19 @@
 #include "store/catalogue.h"
 
 class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QWidget;
 
 namespace tl {
 
 inline QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// The "Player" row at the top of the keyboard and mouse dialogs: its label and a list that takes
+// no typing (typed text would name no player key).
+QHBoxLayout* Make_Player_Row(QWidget* dialog, QLabel*& label, QComboBox*& players);
 
 // Reads the player keys into store.Player_List and returns the row of the current player there,
 // 0 when it is not among them.
