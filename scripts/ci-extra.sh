@@ -28,7 +28,7 @@ repo=$PWD
 
 echo "== Tests under address and undefined-behaviour sanitizers"
 cmake -S . -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTLCONFIG_SANITIZE=ON \
-    -DTLCONFIG_BENCH=OFF
+    -DTLCONFIG_WERROR=ON -DTLCONFIG_BENCH=OFF
 cmake --build "$sanitize_build" -j2
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -36,7 +36,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 echo "== Fuzzing the registry file parser and writer, and the reader of .reg files"
 cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DTLCONFIG_FUZZ=ON -DTLCONFIG_TESTS=OFF -DTLCONFIG_BENCH=OFF
+    -DTLCONFIG_FUZZ=ON -DTLCONFIG_TESTS=OFF -DTLCONFIG_BENCH=OFF -DTLCONFIG_WERROR=ON
 cmake --build "$fuzz_build" --target hive_fuzz reg_fuzz -j2
 # Two thirds of the time for the registry file, the rest for .reg files. New inputs go to a
 # scratch folder (the kept corpus is only read); findings land in findings-<target>/.

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 source scripts/deps.sh
 tlconfig_install_packages
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTLCONFIG_WERROR=ON -DTLCONFIG_BENCH=ON
 cmake --build build/test
 cd build/test
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure
