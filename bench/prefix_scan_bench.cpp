@@ -18,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kPrefixes = 200;
+constexpr int Prefix_Names = 200;
 
-const char kGameBlock[] =
+const char Game_Block[] =
     "\n[Software\\\\Wow6432Node\\\\Brightmoor Entertainment Company\\\\Tolvane\\\\v1.0] "
     "1797118788\n"
     "#time=1dc1234abcd0000\n\"Install Path\"=\"C:\\\\Games\\\\Tolvane\\\\\"\n";
@@ -38,16 +38,16 @@ class Fake_Home {
 
         const std::string fresh = std::string(TLCONFIG_FIXTURES) + "/win64-fresh-system.reg";
         const std::string compatdata = root_ + "/.local/share/Steam/steamapps/compatdata";
-        for (int i = 0; i < kPrefixes; ++i) {
+        for (int i = 0; i < Prefix_Names; ++i) {
             // The game's prefix comes last in the order the scan meets them.
             std::string dir = compatdata + "/" + std::to_string(1000000 + i) + "/pfx";
             fs::create_directories(dir + "/drive_c");
             fs::copy_file(fresh, dir + "/system.reg");
             bytes_ += fs::file_size(dir + "/system.reg");
-            if (i == kPrefixes - 1) {
-                std::ofstream(dir + "/system.reg", std::ios::app) << kGameBlock;
+            if (i == Prefix_Names - 1) {
+                std::ofstream(dir + "/system.reg", std::ios::app) << Game_Block;
                 gamePrefix_ = dir;
-                bytes_ += sizeof kGameBlock - 1;
+                bytes_ += sizeof Game_Block - 1;
             }
         }
         freshFile_ = compatdata + "/1000000/pfx/system.reg";
@@ -82,7 +82,7 @@ void BM_Find_Game_Prefixes(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * home.bytes()));
-    state.counters["prefixes"] = kPrefixes;
+    state.counters["prefixes"] = Prefix_Names;
 }
 BENCHMARK(BM_Find_Game_Prefixes)
     ->MeasureProcessCPUTime()

@@ -40,7 +40,8 @@ const std::string& Work_Dir() {
 // The largest fixture, and a 20 MB file made of it: its keys copied under six more roots,
 // kept in Wine's order.
 std::string Source(int which) {
-    const std::string original = Slurp(std::string(TLCONFIG_FIXTURES) + "/win64-tolvane-default-system.reg");
+    const std::string original =
+        Slurp(std::string(TLCONFIG_FIXTURES) + "/win64-tolvane-default-system.reg");
     if (which == 0) return original;
     const std::size_t body = original.find("\n[");
     std::string out = original.substr(0, body);
@@ -84,7 +85,8 @@ void BM_Floor_ReadWriteFlush(benchmark::State& state) {
     for (auto _ : state) {
         const std::string bytes = Slurp(path);
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            std::abort();
         ::fsync(fd);
         ::close(fd);
         size = bytes.size();
@@ -98,7 +100,7 @@ void BM_Load(benchmark::State& state) {
     const auto size = fs::file_size(path);
     for (auto _ : state) {
         tl::Registry reg(path);
-        benchmark::DoNotOptimize(reg.readStatus());
+        benchmark::DoNotOptimize(reg.Read_Status());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
     Report_Memory(state, size);

@@ -19,7 +19,7 @@ namespace {
 
 using tl::Hive;
 using tl::Key_Path;
-using tl::RegValue;
+using tl::Reg_Value;
 
 constexpr std::size_t Max_Keys = 96;
 constexpr std::uint64_t Ticks = 133000000000000000ULL;  // a fixed time keeps runs repeatable
@@ -147,7 +147,7 @@ std::string Bytes_Of(std::u16string_view units, bool terminate) {
     return out;
 }
 
-RegValue Pick_Value(FuzzedDataProvider& fdp) {
+Reg_Value Pick_Value(FuzzedDataProvider& fdp) {
     const auto& text = Texts[fdp.ConsumeIntegralInRange<std::size_t>(0, std::size(Texts) - 1)];
     switch (fdp.ConsumeIntegralInRange(0, 8)) {
         case 0:
@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind <= 1) {
             const auto& name =
                 Value_Names[fdp.ConsumeIntegralInRange<std::size_t>(0, std::size(Value_Names) - 1)];
-            const RegValue value = Pick_Value(fdp);
+            const Reg_Value value = Pick_Value(fdp);
             hive->Set_Value(path, name, value, Ticks);
             what = "setting \"" + Short(name) + "\" of " + Show(path);
             if (hive->Value(path, name) != value)

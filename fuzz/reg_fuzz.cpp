@@ -60,18 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What the file asked for: keys and names match without regard to case, the last wins.
     std::map<std::pair<std::u16string, std::u16string>,
-             std::pair<std::pair<std::string, std::string>, tl::RegValue>>
+             std::pair<std::pair<std::string, std::string>, tl::Reg_Value>>
         expected;
     for (const auto& key : parsed.keys)
         for (const auto& [name, value] : key.values)
             expected[{Folded(key.subPath), Folded(name)}] = {{key.subPath, name}, value};
     tl::Registry check(file);
-    if (!check.readStatus()) Fail("the imported file does not read: " + check.readStatus().message);
+    if (!check.Read_Status())
+        Fail("the imported file does not read: " + check.Read_Status().message);
     for (const auto& [folded, entry] : expected) {
         const auto& [where, value] = entry;
         const std::string path =
             store.Player_Path(parsed.player) + (where.first.empty() ? "" : "\\" + where.first);
-        if (check.ReadValue(path, where.second) != value)
+        if (check.Read_Value(path, where.second) != value)
             Fail("value \"" + where.second + "\" of " + path + " did not land as the file gave it");
     }
     std::remove(file.c_str());

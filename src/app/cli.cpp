@@ -28,54 +28,54 @@ std::string One_Line(std::string text) {
 // A failed commit says which file it could not write, whatever the store's words were.
 Status Naming_File(Status status, const std::string& file) {
     if (status.ok || status.message.find(file) != std::string::npos) return status;
-    return Status::failure("cannot write " + file + ": " + status.message);
+    return Status::Failure("cannot write " + file + ": " + status.message);
 }
 
 Status Need_Player(Mdl_TL& store, const std::string& name, const char* what) {
-    if (store.Player_Exists(name)) return Status::success();
-    return Status::failure("there is no player named \"" + name + "\" " + what);
+    if (store.Player_Exists(name)) return Status::Success();
+    return Status::Failure("there is no player named \"" + name + "\" " + what);
 }
 
 Status Where(Command_Context& context, const QStringList&) {
-    const RegistryChoice& choice = context.session.choice;
+    const Registry_Choice& choice = context.session.choice;
     context.out << choice.file << '\n' << choice.reason << '\n';
     for (const std::string& other : choice.others) context.out << "also found: " << other << '\n';
-    return Status::success();
+    return Status::Success();
 }
 
 Status Keys(Command_Context& context, const QStringList& args) {
     for (const std::string& name :
          context.session.registry.ListSubkeys(HKEY_LOCAL_MACHINE, Utf8(args[0])))
         context.out << name << '\n';
-    return Status::success();
+    return Status::Success();
 }
 
 Status Get(Command_Context& context, const QStringList& args) {
     Registry& registry = context.session.registry;
     const std::string key = Utf8(args[0]);
     const std::string name = Utf8(args[1]);
-    const std::optional<RegValue> value = registry.ReadValue(key, name);
-    if (!value) return Status::failure("there is no value \"" + name + "\" in " + key);
+    const std::optional<Reg_Value> value = registry.Read_Value(key, name);
+    if (!value) return Status::Failure("there is no value \"" + name + "\" in " + key);
     if (value->type != REG_SZ)
-        return Status::failure("the value \"" + name + "\" in " + key + " is not a string");
+        return Status::Failure("the value \"" + name + "\" in " + key + " is not a string");
     context.out << registry.ReadStringValue(HKEY_LOCAL_MACHINE, key, name, "") << '\n';
-    return Status::success();
+    return Status::Success();
 }
 
 Status Set(Command_Context& context, const QStringList& args) {
     context.session.registry.WriteStringValue(HKEY_LOCAL_MACHINE, Utf8(args[0]), Utf8(args[1]),
                                               Utf8(args[2]));
-    return Status::success();
+    return Status::Success();
 }
 
 Status Create_Key(Command_Context& context, const QStringList& args) {
     context.session.registry.CreateKeyPath(HKEY_LOCAL_MACHINE, Utf8(args[0]));
-    return Status::success();
+    return Status::Success();
 }
 
 Status Delete_Key(Command_Context& context, const QStringList& args) {
     context.session.registry.DeleteKeyPath(HKEY_LOCAL_MACHINE, Utf8(args[0]));
-    return Status::success();
+    return Status::Success();
 }
 
 Status Players(Command_Context& context, const QStringList&) {
@@ -84,7 +84,7 @@ Status Players(Command_Context& context, const QStringList&) {
     store.Load_Current_Player();
     for (const std::string& name : store.Player_List)
         context.out << (name == store.Current_Player ? "* " : "  ") << name << '\n';
-    return Status::success();
+    return Status::Success();
 }
 
 Status Activate(Command_Context& context, const QStringList& args) {
@@ -101,7 +101,7 @@ Status Create(Command_Context& context, const QStringList& args) {
     const std::string name = Utf8(args[0]);
     // The window asks before it overwrites a player; a script cannot be asked.
     if (store.Player_Exists(name))
-        return Status::failure("a player named \"" + name +
+        return Status::Failure("a player named \"" + name +
                                "\" already exists; delete it first to create it anew");
     const std::string keysFrom = Utf8(args[1]);
     const std::string mouseFrom = Utf8(args[2]);
@@ -129,12 +129,12 @@ Status Take_Flag(const QStringList& args, const QString& flag, QStringList& rest
         if (arg == flag)
             set = true;
         else if (arg.startsWith("--"))
-            return Status::failure("unknown option '" + Utf8(arg) + "' (only " + Utf8(flag) +
+            return Status::Failure("unknown option '" + Utf8(arg) + "' (only " + Utf8(flag) +
                                    " is known here)");
         else
             rest << arg;
     }
-    return Status::success();
+    return Status::Success();
 }
 
 Status Export_Player_Command(Command_Context& context, const QStringList& args) {
@@ -142,7 +142,7 @@ Status Export_Player_Command(Command_Context& context, const QStringList& args) 
     bool regedit4 = false;
     if (Status s = Take_Flag(args, "--regedit4", rest, regedit4); !s) return s;
     if (rest.size() != 2)
-        return Status::failure("usage: tlconfig export-player NAME FILE [--regedit4]");
+        return Status::Failure("usage: tlconfig export-player NAME FILE [--regedit4]");
     return Export_Player(context.session.store, Utf8(rest[0]), Utf8(rest[1]),
                          regedit4 ? Reg_Format::Regedit4 : Reg_Format::Version5);
 }
@@ -152,7 +152,7 @@ Status Import_Player_Command(Command_Context& context, const QStringList& args) 
     bool force = false;
     if (Status s = Take_Flag(args, "--force", rest, force); !s) return s;
     if (rest.isEmpty() || rest.size() > 2)
-        return Status::failure("usage: tlconfig import-player FILE [NAME] [--force]");
+        return Status::Failure("usage: tlconfig import-player FILE [NAME] [--force]");
     Player_File file;
     if (Status s = Read_Player_File(Utf8(rest[0]), file); !s) return s;
     const std::string name = rest.size() > 1 ? Utf8(rest[1]) : file.player;
@@ -160,22 +160,22 @@ Status Import_Player_Command(Command_Context& context, const QStringList& args) 
     Mdl_TL& store = context.session.store;
     // A script cannot be asked whether to replace a player.
     if (!force && store.Player_Exists(name))
-        return Status::failure(
+        return Status::Failure(
             "a player named \"" + name +
             "\" already exists; add --force to replace it, or give another NAME");
     if (Status s = Import_Player(store, file, name, force); !s) return s;
     context.out << name << '\n';
-    return Status::success();
+    return Status::Success();
 }
 
 Status Backups(Command_Context& context, const QStringList&) {
     for (const std::string& backup : List_Backups(context.session.choice.file))
         context.out << backup << '\n';
-    return Status::success();
+    return Status::Success();
 }
 
 Status Restore(Command_Context& context, const QStringList& args) {
-    const RegistryChoice& choice = context.session.choice;
+    const Registry_Choice& choice = context.session.choice;
     return Restore_Backup(choice.file, Utf8(args[0]),
                           choice.prefix ? Make_Wine_Guard(*choice.prefix) : nullptr);
 }
@@ -380,9 +380,9 @@ int Run_Command(const Invocation& invocation, std::ostream& out, std::ostream& e
     const Command* command = Find_Command(invocation.command.constFirst());
     if (!command) return Exit_Usage;
     Session session(invocation.location);
-    const std::string& file = session.registry.filePath();
+    const std::string& file = session.registry.File_Path();
     if (command->reads) {
-        const Status status = session.registry.readStatus();
+        const Status status = session.registry.Read_Status();
         if (!status) {
             err << "tlconfig: cannot read " << file << ": " << One_Line(status.message) << '\n';
             return Exit_Failed;
@@ -394,7 +394,7 @@ int Run_Command(const Invocation& invocation, std::ostream& out, std::ostream& e
     if (command->writes) {
         Scope scope(session.registry);
         status = command->run(context, arguments);
-        if (status) status = Naming_File(scope.commit(), file);
+        if (status) status = Naming_File(scope.Commit(), file);
     } else {
         status = command->run(context, arguments);
     }

@@ -17,7 +17,7 @@ class Session;
 struct Invocation {
     enum class Mode { Window, Command, Help, Version, Usage_Error };
     Mode mode = Mode::Window;
-    LocationRequest location;
+    Location_Request location;
     QStringList command;     // the command's name, then its arguments
     QString screenshotFile;  // hidden option: render the main window to a PNG and quit
     QString error;           // for a usage error: what is wrong

@@ -5,13 +5,13 @@
 
 namespace tl::app {
 
-Session::Session(const LocationRequest& request)
+Session::Session(const Location_Request& request)
     : choice(Choose_Registry(request)),
-      registry(choice.file, RegistryOptions{.createIfMissing = !choice.prefix}),
+      registry(choice.file, Registry_Options{.createIfMissing = !choice.prefix}),
       store(registry) {
     // Wine keeps the file in memory while its server runs; writing under it would be lost.
     // The run's first change also keeps a copy of the file as it was.
-    registry.setCommitGuard(
+    registry.Set_Commit_Guard(
         Make_Backup_Guard(choice.file, choice.prefix ? Make_Wine_Guard(*choice.prefix) : nullptr));
     store.Wine_Prefix = choice.prefix;
 }

@@ -10,11 +10,11 @@ namespace tl::app {
 // the command line so that both open the file the same way.
 class Session {
   public:
-    explicit Session(const LocationRequest& request);
+    explicit Session(const Location_Request& request);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    const RegistryChoice choice;
+    const Registry_Choice choice;
     Registry registry;
     Mdl_TL store;
 };

@@ -100,38 +100,38 @@ void Mark_Backed_Up(const std::string& registryFile) {
 Status Backup_Once(const std::string& registryFile) {
     std::lock_guard lock(Run_Mutex);
     const std::string key = Canonical(registryFile);
-    if (Backed_Up.count(key)) return Status::success();
+    if (Backed_Up.count(key)) return Status::Success();
     if (Status s = Make_Backup(registryFile); !s)
-        return Status::failure("TLConfig keeps a copy of " + registryFile +
+        return Status::Failure("TLConfig keeps a copy of " + registryFile +
                                " before it first changes it, and could not: " + s.message +
                                " Nothing was changed.");
     Backed_Up.insert(key);
-    return Status::success();
+    return Status::Success();
 }
 
-class Backup_Guard final : public CommitGuard {
+class Backup_Guard final : public Commit_Guard {
   public:
-    Backup_Guard(std::string registryFile, std::shared_ptr<CommitGuard> inner)
+    Backup_Guard(std::string registryFile, std::shared_ptr<Commit_Guard> inner)
         : file_(std::move(registryFile)), inner_(std::move(inner)) {}
 
-    Status begin() override {
+    Status Begin() override {
         if (inner_) {
-            if (Status s = inner_->begin(); !s) return s;
+            if (Status s = inner_->Begin(); !s) return s;
         }
         if (Status s = Backup_Once(file_); !s) {
-            if (inner_) inner_->end();
+            if (inner_) inner_->End();
             return s;
         }
-        return Status::success();
+        return Status::Success();
     }
 
-    void end() override {
-        if (inner_) inner_->end();
+    void End() override {
+        if (inner_) inner_->End();
     }
 
   private:
     std::string file_;
-    std::shared_ptr<CommitGuard> inner_;
+    std::shared_ptr<Commit_Guard> inner_;
 };
 
 }  // namespace
@@ -174,18 +174,18 @@ Status Make_Backup(const std::string& registryFile, std::string* made) {
     std::string bytes;
     hive_file::Stamp stamp;
     if (Status s = hive_file::Read(registryFile, bytes, stamp); !s)
-        return Status::failure("cannot read " + registryFile + ": " + s.message);
-    if (!stamp.exists) return Status::success();
+        return Status::Failure("cannot read " + registryFile + ": " + s.message);
+    if (!stamp.exists) return Status::Success();
 
     const std::string folder = Backup_Folder();
     std::error_code ec;
     // The registry may hold what others should not read.
     const bool created = fs::create_directories(folder, ec);
     if (ec)
-        return Status::failure("cannot create the backup folder " + folder + ": " + ec.message());
+        return Status::Failure("cannot create the backup folder " + folder + ": " + ec.message());
     if (created) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     if (!fs::is_directory(folder, ec))
-        return Status::failure("the backup folder " + folder + " is not a folder");
+        return Status::Failure("the backup folder " + folder + " is not a folder");
 
     // A second backup in the same second is numbered after every one of that second, even
     // when older ones of that second were already rotated away.
@@ -204,44 +204,44 @@ Status Make_Backup(const std::string& registryFile, std::string* made) {
     while (fs::exists(path, ec)) path = name(++n);
     hive_file::Stamp written;
     if (Status s = hive_file::Replace(path, bytes, written); !s)
-        return Status::failure("cannot write the backup " + path + ": " + s.message);
+        return Status::Failure("cannot write the backup " + path + ": " + s.message);
     if (made) *made = path;
 
     std::vector<std::string> all = List_Backups(registryFile);
     for (std::size_t k = 0; k + Backups_Kept < all.size(); ++k) fs::remove(all[k], ec);
-    return Status::success();
+    return Status::Success();
 }
 
-std::shared_ptr<CommitGuard> Make_Backup_Guard(const std::string& registryFile,
-                                               std::shared_ptr<CommitGuard> inner) {
+std::shared_ptr<Commit_Guard> Make_Backup_Guard(const std::string& registryFile,
+                                                std::shared_ptr<Commit_Guard> inner) {
     return std::make_shared<Backup_Guard>(registryFile, std::move(inner));
 }
 
 Status Restore_Backup(const std::string& registryFile, const std::string& backup,
-                      const std::shared_ptr<CommitGuard>& guard) {
+                      const std::shared_ptr<Commit_Guard>& guard) {
     std::string path = backup;
     if (backup.find('/') == std::string::npos) {
         // A bare name must be one of this file's backups, not another prefix's.
         path = Backup_Folder() + "/" + backup;
         const std::vector<std::string> known = List_Backups(registryFile);
         if (std::find(known.begin(), known.end(), path) == known.end())
-            return Status::failure("there is no backup named " + backup + " of " + registryFile +
+            return Status::Failure("there is no backup named " + backup + " of " + registryFile +
                                    " in " + Backup_Folder() + "; nothing was restored.");
     }
     std::string bytes;
     hive_file::Stamp stamp;
     if (Status s = hive_file::Read(path, bytes, stamp); !s)
-        return Status::failure("cannot read " + path + ": " + s.message +
+        return Status::Failure("cannot read " + path + ": " + s.message +
                                "; nothing was restored.");
     if (!stamp.exists)
-        return Status::failure("there is no file " + path + "; nothing was restored.");
+        return Status::Failure("there is no file " + path + "; nothing was restored.");
 
     // Wine drops a file it cannot read and never saves it again; a file of the other
     // architecture breaks the prefix.
     Status parsed;
     const auto backupHive = Hive::Parse(bytes, parsed);
     if (!parsed || !backupHive)
-        return Status::failure(path + " is not a Wine registry file (" + parsed.message +
+        return Status::Failure(path + " is not a Wine registry file (" + parsed.message +
                                "); nothing was restored.");
     {
         std::string currentBytes;
@@ -252,35 +252,35 @@ Status Restore_Backup(const std::string& registryFile, const std::string& backup
                                  ? Hive::Parse(std::move(currentBytes), currentParsed)
                                  : nullptr;
         if (current && currentParsed && current->Arch() != backupHive->Arch())
-            return Status::failure(path + " is the registry of a " +
-                                   (backupHive->Arch() == FileArch::Win64 ? "64-bit" : "32-bit") +
+            return Status::Failure(path + " is the registry of a " +
+                                   (backupHive->Arch() == File_Arch::Win64 ? "64-bit" : "32-bit") +
                                    " prefix and " + registryFile + " belongs to a " +
-                                   (current->Arch() == FileArch::Win64 ? "64-bit" : "32-bit") +
+                                   (current->Arch() == File_Arch::Win64 ? "64-bit" : "32-bit") +
                                    " one; nothing was restored.");
     }
 
     if (guard) {
-        if (Status s = guard->begin(); !s) return s;
+        if (Status s = guard->Begin(); !s) return s;
     }
     struct Guard_End {
-        CommitGuard* guard;
+        Commit_Guard* guard;
         ~Guard_End() {
-            if (guard) guard->end();
+            if (guard) guard->End();
         }
     } guardEnd{guard.get()};
 
     hive_file::Writer_Lock lock(registryFile);
     if (!lock.status())
-        return Status::failure("cannot restore " + registryFile + ": " + lock.status().message);
+        return Status::Failure("cannot restore " + registryFile + ": " + lock.status().message);
     if (Status s = Make_Backup(registryFile); !s)
-        return Status::failure("cannot keep a backup of " + registryFile +
+        return Status::Failure("cannot keep a backup of " + registryFile +
                                " as it now is: " + s.message + "; nothing was restored.");
     hive_file::Stamp written;
     if (Status s = hive_file::Replace(registryFile, bytes, written); !s)
-        return Status::failure("cannot restore " + registryFile + ": " + s.message);
+        return Status::Failure("cannot restore " + registryFile + ": " + s.message);
     // That backup was this run's first change to the file.
     Mark_Backed_Up(registryFile);
-    return Status::success();
+    return Status::Success();
 }
 
 }  // namespace tl

@@ -28,14 +28,14 @@ Status Make_Backup(const std::string& registryFile, std::string* made = nullptr)
 // be null) has let it through, keeps a backup of the file as it was. If the backup cannot be
 // made, the commit is refused: no change without a backup. Later commits, of any guard for the
 // same file in this process, make none.
-std::shared_ptr<CommitGuard> Make_Backup_Guard(const std::string& registryFile,
-                                               std::shared_ptr<CommitGuard> inner);
+std::shared_ptr<Commit_Guard> Make_Backup_Guard(const std::string& registryFile,
+                                                std::shared_ptr<Commit_Guard> inner);
 
 // Puts a backup (a name from List_Backups, or the path of any copy) back as the registry
 // file, with the care of a commit: refused while `guard` (may be null) refuses, under the
 // writers' lock, atomically, and only after a backup of the file as it now is. Refuses a file
 // that is not a Wine registry file, or one of the other architecture (win32/win64).
 Status Restore_Backup(const std::string& registryFile, const std::string& backup,
-                      const std::shared_ptr<CommitGuard>& guard);
+                      const std::shared_ptr<Commit_Guard>& guard);
 
 }  // namespace tl

@@ -191,7 +191,7 @@ void Mdl_TL::Load_Table(Setting_Table& table, const std::string& keyPath) {
 void Mdl_TL::Save_Table(const Setting_Table& table, const std::string& keyPath) {
     for (const auto& row : table.rows) {
         if (row.text.empty()) {
-            const auto existing = registry_.ReadValue(keyPath, row.name);
+            const auto existing = registry_.Read_Value(keyPath, row.name);
             if (existing && existing->type != REG_SZ) continue;
         }
         registry_.WriteStringValue(HKEY_LOCAL_MACHINE, keyPath, row.name, row.text);

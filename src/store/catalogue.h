@@ -21,11 +21,11 @@ class Setting_Table {
     Setting_Table() = default;
     Setting_Table(std::initializer_list<const char*> names);
 
-    int size() const { return static_cast<int>(rows.size()); }
-    const std::string& name(int r) const { return rows.at(r).name; }
+    int Size() const { return static_cast<int>(rows.size()); }
+    const std::string& Name(int r) const { return rows.at(r).name; }
     // "Row r" of a table, used as a value.
-    const std::string& text(int r) const { return rows.at(r).text; }
-    void setText(int r, std::string text) { rows.at(r).text = std::move(text); }
+    const std::string& Text(int r) const { return rows.at(r).text; }
+    void Set_Text(int r, std::string text) { rows.at(r).text = std::move(text); }
 
     std::vector<Setting_Row> rows;
 };
@@ -45,7 +45,7 @@ class Mdl_TL {
     // Fills the fixed part of the catalogue; Fill_Catalogue() adds the player list.
     explicit Mdl_TL(Registry& registry);
 
-    Registry& registry() { return registry_; }
+    Registry& Reg() { return registry_; }
 
     // Start-up fill: the fixed catalogue (again) and Player_List from the registry.
     void Fill_Catalogue();

@@ -109,8 +109,8 @@ bool Parse_Hex(std::string_view s, std::size_t& i, std::string& bytes) {
 
 // Parses the data of a value line at `i` as Wine does; a malformed line gives an empty
 // REG_NONE, as Wine leaves it. `i` ends at the end of the value's last line.
-RegValue Parse_Data(std::string_view s, std::size_t& i) {
-    RegValue v;
+Reg_Value Parse_Data(std::string_view s, std::size_t& i) {
+    Reg_Value v;
     auto line_end = [&](std::size_t from) {
         const auto nl = s.find('\n', from);
         return nl == std::string_view::npos ? s.size() : nl;
@@ -120,8 +120,8 @@ RegValue Parse_Data(std::string_view s, std::size_t& i) {
         const auto end = line_end(from);
         auto text = text16::Parse_Escaped(s.substr(0, end), p, '"');
         i = end;
-        if (!text) return RegValue{REG_NONE, {}};
-        return RegValue{type, To_Bytes(*text, true)};
+        if (!text) return Reg_Value{REG_NONE, {}};
+        return Reg_Value{type, To_Bytes(*text, true)};
     };
     const std::string_view rest = s.substr(i);
     if (rest.starts_with("\"")) return string_value(REG_SZ, i + 1);
@@ -153,21 +153,21 @@ RegValue Parse_Data(std::string_view s, std::size_t& i) {
         }
         if (!any || s.substr(p, 2) != "):") {
             i = line_end(i);
-            return RegValue{REG_NONE, {}};
+            return Reg_Value{REG_NONE, {}};
         }
         p += 2;
         v.type = type;
     } else {
         i = line_end(i);
-        return RegValue{REG_NONE, {}};
+        return Reg_Value{REG_NONE, {}};
     }
     if (p < s.size() && (s[p] == ' ' || s[p] == '\t')) {
         i = line_end(i);
-        return RegValue{REG_NONE, {}};
+        return Reg_Value{REG_NONE, {}};
     }
     if (!Parse_Hex(s, p, v.data)) {
         i = line_end(p);
-        return RegValue{REG_NONE, {}};
+        return Reg_Value{REG_NONE, {}};
     }
     i = p;  // at the newline that ends the value's last line
     return v;
@@ -266,7 +266,7 @@ std::u16string Folded_Key(const Key_Path& path) {
     return out;
 }
 
-std::string Value_Line(std::u16string_view name, const RegValue& value) {
+std::string Value_Line(std::u16string_view name, const Reg_Value& value) {
     std::string out;
     if (name.empty()) {
         out = "@=";
@@ -374,10 +374,10 @@ void For_Each_Part(std::u16string_view spelled, F&& f) {
 
 }  // namespace
 
-std::unique_ptr<Hive> Hive::Empty(FileArch arch) {
+std::unique_ptr<Hive> Hive::Empty(File_Arch arch) {
     std::unique_ptr<Hive> hive(new Hive);
     hive->text_ = std::string(Header_Line) + "\n;; All keys relative to REGISTRY\\\\Machine\n\n" +
-                  (arch == FileArch::Win64 ? "#arch=win64\n" : "#arch=win32\n");
+                  (arch == File_Arch::Win64 ? "#arch=win64\n" : "#arch=win32\n");
     hive->headerLen_ = hive->text_.size();
     hive->arch_ = arch;
     hive->slots_.resize(64);
@@ -389,13 +389,13 @@ std::unique_ptr<Hive> Hive::Parse(std::string text, Status& status) {
     std::unique_ptr<Hive> hive(new Hive);
     hive->text_ = std::move(text);
     const std::string_view s = hive->text_;
-    status = Status::success();
+    status = Status::Success();
 
     std::size_t nl = s.find('\n');
     const std::string_view first =
         Strip_Cr(s.substr(0, nl == std::string_view::npos ? s.size() : nl));
     if (first != Header_Line) {
-        status = Status::failure(s.empty() ? "the file is empty"
+        status = Status::Failure(s.empty() ? "the file is empty"
                                            : "its first line is not \"WINE REGISTRY Version 2\"");
         return nullptr;
     }
@@ -447,11 +447,11 @@ std::unique_ptr<Hive> Hive::Parse(std::string text, Status& status) {
             if (line.starts_with("#arch=")) {
                 const std::string_view arch = line.substr(6);
                 if (arch == "win32")
-                    hive->arch_ = FileArch::Win32;
+                    hive->arch_ = File_Arch::Win32;
                 else if (arch == "win64")
-                    hive->arch_ = FileArch::Win64;
+                    hive->arch_ = File_Arch::Win64;
                 else {
-                    status = Status::failure("line " + std::to_string(lineNo) +
+                    status = Status::Failure("line " + std::to_string(lineNo) +
                                              " names an unknown architecture");
                     return nullptr;
                 }
@@ -643,8 +643,8 @@ std::vector<std::u16string> Hive::Subkeys(const Key_Path& path) const {
     return names;
 }
 
-std::optional<RegValue> Hive::Value(const Key_Path& path, std::u16string_view name) const {
-    std::optional<RegValue> found;
+std::optional<Reg_Value> Hive::Value(const Key_Path& path, std::u16string_view name) const {
+    std::optional<Reg_Value> found;
     for (const Block* block : Blocks_Of(path)) {
         const std::string_view text = Block_Text(*block);
         for (const auto& line : Split_Block(text)) {
@@ -699,7 +699,7 @@ Hive::Block* Hive::Add_Block(const Key_Path& path, std::uint64_t ticks) {
 }
 
 void Hive::Rewrite_Block(Block& block, std::uint64_t ticks, const std::u16string* setName,
-                         const RegValue* setValue) {
+                         const Reg_Value* setValue) {
     const std::string_view text = Block_Text(block);
     const auto lines = Split_Block(text);
     std::string out;
@@ -842,7 +842,7 @@ bool Hive::Delete_Key(const Key_Path& path, std::uint64_t ticks) {
     return true;
 }
 
-bool Hive::Set_Value(const Key_Path& path, std::u16string_view name, const RegValue& value,
+bool Hive::Set_Value(const Key_Path& path, std::u16string_view name, const Reg_Value& value,
                      std::uint64_t ticks) {
     if (path.empty()) return false;
     const auto current = Value(path, name);

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/registry.h"
 #include "store/status.h"
+#include "store/value.h"
 
 namespace tl {
 
@@ -24,23 +24,23 @@ class Hive {
     // Parses Wine's registry text. Fails, naming the line, when Wine itself would refuse it.
     static std::unique_ptr<Hive> Parse(std::string text, Status& status);
     // A hive with no keys, as a file of that architecture would start.
-    static std::unique_ptr<Hive> Empty(FileArch arch);
+    static std::unique_ptr<Hive> Empty(File_Arch arch);
 
     ~Hive();
 
-    FileArch Arch() const { return arch_; }
+    File_Arch Arch() const { return arch_; }
 
     bool Key_Exists(const Key_Path& path) const;
     // Direct subkeys, spelled as first created, in Wine's enumeration order.
     std::vector<std::u16string> Subkeys(const Key_Path& path) const;
-    std::optional<RegValue> Value(const Key_Path& path, std::u16string_view name) const;
+    std::optional<Reg_Value> Value(const Key_Path& path, std::u16string_view name) const;
     std::vector<std::u16string> Value_Names(const Key_Path& path) const;
 
     // Mutations return whether anything changed; `ticks` is the FILETIME stamped on the keys
     // they touch.
     bool Create_Key(const Key_Path& path, std::uint64_t ticks);
     bool Delete_Key(const Key_Path& path, std::uint64_t ticks);
-    bool Set_Value(const Key_Path& path, std::u16string_view name, const RegValue& value,
+    bool Set_Value(const Key_Path& path, std::u16string_view name, const Reg_Value& value,
                    std::uint64_t ticks);
 
     // The whole file as it now stands.
@@ -74,7 +74,7 @@ class Hive {
     std::vector<Block*> Blocks_Of(const Key_Path& path) const;
     Block* Add_Block(const Key_Path& path, std::uint64_t ticks);
     void Rewrite_Block(Block& block, std::uint64_t ticks, const std::u16string* setName,
-                       const RegValue* setValue);
+                       const Reg_Value* setValue);
     void Touch(const Key_Path& path, std::uint64_t ticks);
     void Settle_Block(const Key_Path& path, std::uint64_t ticks);
     std::u16string Folded_Of(const Block& block) const;
@@ -92,7 +92,7 @@ class Hive {
 
     std::string text_;
     std::size_t headerLen_ = 0;
-    FileArch arch_ = FileArch::Win32;
+    File_Arch arch_ = File_Arch::Win32;
     std::vector<Block> base_;
     std::deque<Block> added_;
     std::vector<Key_Entry> slots_;
@@ -104,7 +104,7 @@ class Hive {
 namespace hive_format {
 std::u16string Folded_Key(const Key_Path& path);
 // The value line Wine writes for `name` = `value`, without the newline.
-std::string Value_Line(std::u16string_view name, const RegValue& value);
+std::string Value_Line(std::u16string_view name, const Reg_Value& value);
 std::string Key_Line(const Key_Path& path, std::uint64_t ticks);
 std::uint64_t Now_Ticks();
 }  // namespace hive_format

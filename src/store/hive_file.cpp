@@ -54,11 +54,11 @@ Status Write_All(int fd, const std::string& bytes) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Status::failure(Why(errno));
+            return Status::Failure(Why(errno));
         }
         done += static_cast<std::size_t>(n);
     }
-    return Status::success();
+    return Status::Success();
 }
 
 // A save killed half-way leaves its temporary file behind, and every such kill would add
@@ -92,14 +92,14 @@ Status Read(const std::string& path, std::string& bytes, Stamp& stamp) {
     stamp = {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return Status::success();
-        return Status::failure("cannot open " + path + ": " + Why(errno));
+        if (errno == ENOENT || errno == ENOTDIR) return Status::Success();
+        return Status::Failure("cannot open " + path + ": " + Why(errno));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = errno;
         ::close(fd);
-        return Status::failure(path + " is not a regular file" +
+        return Status::Failure(path + " is not a regular file" +
                                (S_ISDIR(st.st_mode) ? " (it is a folder)" : ": " + Why(error)));
     }
     stamp = From_Stat(st);
@@ -113,14 +113,14 @@ Status Read(const std::string& path, std::string& bytes, Stamp& stamp) {
             const int error = errno;
             ::close(fd);
             bytes.clear();
-            return Status::failure("cannot read " + path + ": " + Why(error));
+            return Status::Failure("cannot read " + path + ": " + Why(error));
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
     bytes.resize(done);
     ::close(fd);
-    return Status::success();
+    return Status::Success();
 }
 
 Status Replace(const std::string& requested, const std::string& bytes, Stamp& written) {
@@ -128,21 +128,21 @@ Status Replace(const std::string& requested, const std::string& bytes, Stamp& wr
     const std::string folder = Folder_Of(path);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return Status::failure("cannot create the folder " + folder + ": " + ec.message());
+    if (ec) return Status::Failure("cannot create the folder " + folder + ": " + ec.message());
 
     struct stat old {};
     const bool hadOld = ::stat(path.c_str(), &old) == 0;
     if (hadOld && !S_ISREG(old.st_mode))
-        return Status::failure(path + " is not a regular file; it was left as it is");
+        return Status::Failure(path + " is not a regular file; it was left as it is");
 
     std::string temp = path + ".tlconfig-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return Status::failure("cannot write in " + folder + ": " + Why(errno));
+    if (fd < 0) return Status::Failure("cannot write in " + folder + ": " + Why(errno));
 
     auto fail = [&](const std::string& what) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return Status::failure(what);
+        return Status::Failure(what);
     };
     mode_t mode;
     if (hadOld) {
@@ -164,12 +164,12 @@ Status Replace(const std::string& requested, const std::string& bytes, Stamp& wr
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        return Status::failure("cannot write " + path + ": " + Why(error));
+        return Status::Failure("cannot write " + path + ": " + Why(error));
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        return Status::failure("cannot replace " + path + ": " + Why(error));
+        return Status::Failure("cannot replace " + path + ": " + Why(error));
     }
     // The rename itself must reach the disk too.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -178,7 +178,7 @@ Status Replace(const std::string& requested, const std::string& bytes, Stamp& wr
         ::close(dir);
     }
     written = From_Stat(st);
-    return Status::success();
+    return Status::Success();
 }
 
 Writer_Lock::Writer_Lock(const std::string& path) {
@@ -188,17 +188,17 @@ Writer_Lock::Writer_Lock(const std::string& path) {
     fs::create_directories(folder, ec);
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) {
-        status_ = Status::failure("cannot open the folder " + folder + ": " + Why(errno));
+        status_ = Status::Failure("cannot open the folder " + folder + ": " + Why(errno));
         return;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            status_ = Status::failure("cannot lock " + folder + ": " + Why(errno));
+            status_ = Status::Failure("cannot lock " + folder + ": " + Why(errno));
             return;
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            status_ = Status::failure("another copy of TLConfig kept " + folder +
+            status_ = Status::Failure("another copy of TLConfig kept " + folder +
                                       " locked for 5 seconds; try again");
             return;
         }

@@ -76,8 +76,8 @@ std::string Xdg_Data_Home() {
     return dir;
 }
 
-RegistryChoice Choose_Registry(const LocationRequest& request) {
-    RegistryChoice choice;
+Registry_Choice Choose_Registry(const Location_Request& request) {
+    Registry_Choice choice;
 
     // An empty option or variable names nothing and is passed over, as Wine passes over an
     // empty WINEPREFIX.

@@ -9,20 +9,20 @@ constexpr std::size_t Max_Player_Name = 254;
 }  // namespace
 
 Status Mdl_TL::Check_Player_Name(const std::string& name) {
-    if (name.empty()) return Status::failure("A player needs a name.");
+    if (name.empty()) return Status::Failure("A player needs a name.");
     if (name.find('\\') != std::string::npos)
-        return Status::failure("A player name cannot contain a backslash (\\).");
+        return Status::Failure("A player name cannot contain a backslash (\\).");
     // The game reads the current player's name only up to a NUL.
     if (name.find('\0') != std::string::npos)
-        return Status::failure("A player name cannot contain a NUL character.");
+        return Status::Failure("A player name cannot contain a NUL character.");
     if (text16::From_Utf8(name).size() > Max_Player_Name)
-        return Status::failure("A player name can have at most " + std::to_string(Max_Player_Name) +
+        return Status::Failure("A player name can have at most " + std::to_string(Max_Player_Name) +
                                " characters.");
-    return Status::success();
+    return Status::Success();
 }
 
 bool Mdl_TL::Player_Exists(const std::string& name) {
-    return Check_Player_Name(name) && registry_.KeyExists(Player_Path(name));
+    return Check_Player_Name(name) && registry_.Key_Exists(Player_Path(name));
 }
 
 void Mdl_TL::Copy_Values(const Setting_Table& names, const std::string& from,
@@ -35,17 +35,17 @@ void Mdl_TL::Copy_Values(const Setting_Table& names, const std::string& from,
 
 Status Mdl_TL::Activate_Player(const std::string& name) {
     // A file that cannot be read shows no players; that is the problem to report.
-    if (Status read = registry_.readStatus(); !read) return read;
+    if (Status read = registry_.Read_Status(); !read) return read;
     // Copying a player that does not exist would wipe the game's controls with empty texts.
     if (!Player_Exists(name))
-        return Status::failure("There is no player named \"" + name + "\" in " +
-                               registry_.filePath() + "; nothing was changed.");
+        return Status::Failure("There is no player named \"" + name + "\" in " +
+                               registry_.File_Path() + "; nothing was changed.");
     Scope scope(registry_);
     registry_.WriteStringValue(HKEY_LOCAL_MACHINE, Reg_Paths.Config, "Default User", name);
     Copy_Values(Tbl_Keys, Player_Path(name) + "\\Keys", Default_Keys_Path);
     Copy_Values(Tbl_JoyStick, Player_Path(name) + "\\JOYSTICK", Default_JoyStick_Path);
     Copy_Values(Tbl_Mouse, Player_Path(name) + "\\MOUSE", Default_Mouse_Path);
-    Status status = scope.commit();
+    Status status = scope.Commit();
     if (status) {
         Current_Player = name;
         Point_Player_Paths(name);
@@ -79,17 +79,17 @@ Status Mdl_TL::Create_Player(const std::string& newName, const std::string& keys
     copy_group(Tbl_Keys, "Keys", keysFrom);
     copy_group(Tbl_Mouse, "MOUSE", mouseFrom);
     copy_group(Tbl_JoyStick, "JOYSTICK", joyStickFrom);
-    return scope.commit();
+    return scope.Commit();
 }
 
 Status Mdl_TL::Delete_Player(const std::string& name) {
     if (name == Default_Player)
-        return Status::failure(
+        return Status::Failure(
             "\"Default User\" holds the game's own controls and cannot be deleted.");
-    if (Status read = registry_.readStatus(); !read) return read;
+    if (Status read = registry_.Read_Status(); !read) return read;
     if (!Player_Exists(name))
-        return Status::failure("There is no player named \"" + name + "\" in " +
-                               registry_.filePath() + "; nothing was deleted.");
+        return Status::Failure("There is no player named \"" + name + "\" in " +
+                               registry_.File_Path() + "; nothing was deleted.");
     const auto before = registry_.ListSubkeys(HKEY_LOCAL_MACHINE, Users_Path);
     // The top player becomes current afterwards, but never the one just deleted.
     std::string fallback;
@@ -105,7 +105,7 @@ Status Mdl_TL::Delete_Player(const std::string& name) {
     if (!fallback.empty() && fallback != Current_Player) {
         if (Status s = Activate_Player(fallback); !s) return s;
     }
-    Status status = scope.commit();
+    Status status = scope.Commit();
     if (status) {
         if (!fallback.empty()) Current_Player = fallback;
         Point_Player_Paths(Current_Player);

@@ -127,11 +127,11 @@ struct Exporter {
     Status failure;
 
     bool Fail(std::string why) {
-        failure = Status::failure(std::move(why));
+        failure = Status::Failure(std::move(why));
         return false;
     }
 
-    bool Add_Value(const std::string& fileKey, const std::string& name, const RegValue& value) {
+    bool Add_Value(const std::string& fileKey, const std::string& name, const Reg_Value& value) {
         const std::u16string name16 = U16(name);
         const bool ansi = format == Reg_Format::Regedit4;
         const std::string where = "the value \"" + name + "\" of " + fileKey;
@@ -200,8 +200,8 @@ struct Exporter {
 
     bool Add_Key(const std::string& registryPath, const std::string& fileKey) {
         if (!Add_Key_Line(fileKey)) return false;
-        for (const std::string& name : registry.ListValueNames(registryPath)) {
-            const auto value = registry.ReadValue(registryPath, name);
+        for (const std::string& name : registry.List_Value_Names(registryPath)) {
+            const auto value = registry.Read_Value(registryPath, name);
             if (value && !Add_Value(fileKey, name, *value)) return false;
         }
         for (const std::string& sub : registry.ListSubkeys(HKEY_LOCAL_MACHINE, registryPath))
@@ -311,7 +311,7 @@ struct Parser {
     Status failure;
 
     bool Fail(std::string why) {
-        failure = Status::failure(fileName + ": " + std::move(why) + " Nothing was imported.");
+        failure = Status::Failure(fileName + ": " + std::move(why) + " Nothing was imported.");
         return false;
     }
     bool Fail_Line(const std::string& why) {
@@ -512,7 +512,7 @@ struct Parser {
             return Fail_Line("has " + what + " without \"=\"");
         pos = Skip_Blanks(line, pos + 1);
 
-        RegValue value;
+        Reg_Value value;
         if (pos < line.size() && line[pos] == u'-') {
             return Fail_Line("deletes " + what + "; TLConfig imports no deletions");
         } else if (pos < line.size() && line[pos] == u'"') {
@@ -605,11 +605,11 @@ std::string Exported_Player_Key(const std::string& name) {
 
 Status Player_Reg_Text(Mdl_TL& store, const std::string& name, Reg_Format format,
                        std::string& bytes) {
-    Registry& registry = store.registry();
-    if (Status s = registry.readStatus(); !s) return s;
+    Registry& registry = store.Reg();
+    if (Status s = registry.Read_Status(); !s) return s;
     if (!store.Player_Exists(name))
-        return Status::failure("There is no player named \"" + name + "\" in " +
-                               registry.filePath() + "; nothing was exported.");
+        return Status::Failure("There is no player named \"" + name + "\" in " +
+                               registry.File_Path() + "; nothing was exported.");
     // The key as the registry spells it, not as it was typed.
     std::string spelled = name;
     for (const std::string& player : registry.ListSubkeys(HKEY_LOCAL_MACHINE, store.Users_Path))
@@ -620,7 +620,7 @@ Status Player_Reg_Text(Mdl_TL& store, const std::string& name, Reg_Format format
     exporter.text += Crlf;
     const std::string fileKey = Exported_Player_Key(spelled);
     if (!exporter.Add_Key_Line(fileKey))
-        return Status::failure(exporter.failure.message + " Nothing was exported.");
+        return Status::Failure(exporter.failure.message + " Nothing was exported.");
     const std::string playerPath = store.Player_Path(spelled);
     for (const std::string& group : registry.ListSubkeys(HKEY_LOCAL_MACHINE, playerPath)) {
         const std::u16string group16 = U16(group);
@@ -628,11 +628,11 @@ Status Player_Reg_Text(Mdl_TL& store, const std::string& name, Reg_Format format
             !Same_Name(group16, u"JOYSTICK"))
             continue;
         if (!exporter.Add_Key(playerPath + "\\" + group, fileKey + "\\" + group))
-            return Status::failure(exporter.failure.message + " Nothing was exported.");
+            return Status::Failure(exporter.failure.message + " Nothing was exported.");
     }
     exporter.text += Crlf;
     bytes = exporter.Bytes();
-    return Status::success();
+    return Status::Success();
 }
 
 Status Export_Player(Mdl_TL& store, const std::string& name, const std::string& file,
@@ -643,16 +643,16 @@ Status Export_Player(Mdl_TL& store, const std::string& name, const std::string& 
     const fs::path target = fs::absolute(file, ec);
     const fs::path folder = target.parent_path();
     if (!fs::is_directory(folder, ec))
-        return Status::failure("cannot export to " + file + ": the folder " + folder.string() +
+        return Status::Failure("cannot export to " + file + ": the folder " + folder.string() +
                                " does not exist.");
     // Writing the export over the registry file itself would wreck the prefix.
-    if (fs::equivalent(target, store.registry().filePath(), ec))
-        return Status::failure("cannot export to " + file +
+    if (fs::equivalent(target, store.Reg().File_Path(), ec))
+        return Status::Failure("cannot export to " + file +
                                ": that is the registry file in use; choose another file.");
     hive_file::Stamp written;
     if (Status s = hive_file::Replace(file, bytes, written); !s)
-        return Status::failure("cannot export to " + file + ": " + s.message);
-    return Status::success();
+        return Status::Failure("cannot export to " + file + ": " + s.message);
+    return Status::Success();
 }
 
 Status Parse_Player_File(std::string_view bytes, const std::string& fileName, Player_File& out) {
@@ -662,22 +662,22 @@ Status Parse_Player_File(std::string_view bytes, const std::string& fileName, Pl
         out = {};
         return parser.failure;
     }
-    return Status::success();
+    return Status::Success();
 }
 
 Status Read_Player_File(const std::string& file, Player_File& out) {
     std::error_code ec;
-    if (fs::is_directory(file, ec)) return Status::failure(file + " is a folder, not a .reg file.");
+    if (fs::is_directory(file, ec)) return Status::Failure(file + " is a folder, not a .reg file.");
     const std::uintmax_t size = fs::file_size(file, ec);
     if (!ec && size > Max_File_Bytes)
-        return Status::failure(file +
+        return Status::Failure(file +
                                " is too large to be a player's .reg file; nothing was "
                                "imported.");
     std::string bytes;
     hive_file::Stamp stamp;
     if (Status s = hive_file::Read(file, bytes, stamp); !s)
-        return Status::failure("cannot read " + file + ": " + s.message);
-    if (!stamp.exists) return Status::failure("cannot read " + file + ": there is no such file.");
+        return Status::Failure("cannot read " + file + ": " + s.message);
+    if (!stamp.exists) return Status::Failure("cannot read " + file + ": there is no such file.");
     return Parse_Player_File(bytes, file, out);
 }
 
@@ -685,13 +685,13 @@ Status Import_Player(Mdl_TL& store, const Player_File& file, const std::string& 
                      bool overwrite) {
     const std::string target = newName.empty() ? file.player : newName;
     if (Status s = Mdl_TL::Check_Player_Name(target); !s)
-        return Status::failure(s.message + " Nothing was imported.");
-    Registry& registry = store.registry();
-    if (Status s = registry.readStatus(); !s) return s;
+        return Status::Failure(s.message + " Nothing was imported.");
+    Registry& registry = store.Reg();
+    if (Status s = registry.Read_Status(); !s) return s;
     const bool exists = store.Player_Exists(target);
     if (exists && !overwrite)
-        return Status::failure("A player named \"" + target + "\" already exists in " +
-                               registry.filePath() + "; nothing was imported.");
+        return Status::Failure("A player named \"" + target + "\" already exists in " +
+                               registry.File_Path() + "; nothing was imported.");
     const std::string current =
         registry.ReadStringValue(HKEY_LOCAL_MACHINE, store.Reg_Paths.Config, "Default User", "");
     const std::string player = store.Player_Path(target);
@@ -710,14 +710,14 @@ Status Import_Player(Mdl_TL& store, const Player_File& file, const std::string& 
     for (const Player_File_Key& key : file.keys) {
         const std::string path = key.subPath.empty() ? player : player + "\\" + key.subPath;
         registry.CreateKeyPath(HKEY_LOCAL_MACHINE, path);
-        for (const auto& [name, value] : key.values) registry.WriteValue(path, name, value);
+        for (const auto& [name, value] : key.values) registry.Write_Value(path, name, value);
     }
     // The game reads the current player's controls from "Default User" only.
     const bool isCurrent = !current.empty() && Same_Name(U16(current), U16(target));
     if (exists && isCurrent && !Same_Name(U16(target), U16(Default_Player))) {
         if (Status s = store.Activate_Player(current); !s) return s;
     }
-    return scope.commit();
+    return scope.Commit();
 }
 
 Status Import_Player(Mdl_TL& store, const std::string& file, const std::string& newName,

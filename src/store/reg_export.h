@@ -19,7 +19,7 @@ enum class Reg_Format { Version5, Regedit4 };
 // One key of a player file, below the player's own key.
 struct Player_File_Key {
     std::string subPath;  // "" for the player key, else "Keys", "Keys\Attack", ...
-    std::vector<std::pair<std::string, RegValue>> values;  // "" names the default value
+    std::vector<std::pair<std::string, Reg_Value>> values;  // "" names the default value
 };
 
 // A player as a .reg file holds it: every key below

@@ -11,7 +11,7 @@ struct Registry::Op {
     enum Kind { Create, Delete, Set } kind;
     std::string keyPath;
     std::u16string name;
-    RegValue value;
+    Reg_Value value;
 };
 
 namespace {
@@ -48,7 +48,7 @@ std::string String_Text(const std::string& bytes) {
 
 }  // namespace
 
-Registry::Registry(std::string filePath, RegistryOptions options)
+Registry::Registry(std::string filePath, Registry_Options options)
     : path_(std::move(filePath)), options_(options) {}
 
 Registry::~Registry() = default;
@@ -65,7 +65,7 @@ void Registry::Refresh() {
         hive_ = Hive::Parse(std::move(bytes), parsed);
         if (!parsed)
             readStatus_ =
-                Status::failure(path_ + " is not a Wine registry file that TLConfig can read (" +
+                Status::Failure(path_ + " is not a Wine registry file that TLConfig can read (" +
                                 parsed.message + "); it will not be written over");
     }
     if (!hive_) hive_ = Hive::Empty(options_.newFileArch);
@@ -86,7 +86,7 @@ std::optional<std::vector<std::u16string>> Registry::Map_Path(std::string_view k
             start = i + 1;
         }
     }
-    if (hive_->Arch() == FileArch::Win64) {
+    if (hive_->Arch() == File_Arch::Win64) {
         // A 32-bit program on a 64-bit prefix: wherever a key has a Wow6432Node child, the
         // next part is looked up inside it, as Wine redirects the game itself.
         static const std::u16string Wow = u"Wow6432Node";
@@ -119,17 +119,17 @@ bool Registry::Apply(const Op& op) {
 Status Registry::Check_Write(std::string_view keyPath) {
     const auto path = Map_Path(keyPath);
     if (!path)
-        return Status::failure("the key path \"" + std::string(keyPath) +
+        return Status::Failure("the key path \"" + std::string(keyPath) +
                                "\" has an empty part (an empty player name?); nothing was "
                                "written to " +
                                path_);
     for (const auto& part : *path)
         if (part.size() > Max_Key_Name)
-            return Status::failure("a key name in \"" + std::string(keyPath) +
+            return Status::Failure("a key name in \"" + std::string(keyPath) +
                                    "\" is longer than " + std::to_string(Max_Key_Name) +
                                    " characters, which Wine cannot load; nothing was written to " +
                                    path_);
-    return Status::success();
+    return Status::Success();
 }
 
 Status Registry::Write_Op(Op op) {
@@ -149,13 +149,13 @@ Status Registry::Write_Op(Op op) {
     changed_ = Apply(op) || changed_;
     pending_.push_back(std::move(op));
     if (depth_ == 0) last_ = Commit_Pending();
-    return Status::success();
+    return Status::Success();
 }
 
 void Registry::Discard_Pending() {
     pending_.clear();
     changed_ = false;
-    pendingError_ = Status::success();
+    pendingError_ = Status::Success();
     loaded_ = false;  // drop what the discarded writes did to the copy in memory
 }
 
@@ -165,41 +165,41 @@ Status Registry::Commit_Pending() {
         return status;
     };
     if (!pendingError_) return fail(pendingError_);
-    if (pending_.empty()) return Status::success();
+    if (pending_.empty()) return Status::Success();
     if (!readStatus_) return fail(readStatus_);
     if (!options_.createIfMissing && !stamp_.exists)
-        return fail(Status::failure("there is no " + path_ +
+        return fail(Status::Failure("there is no " + path_ +
                                     "; run the game or winecfg once in this Wine prefix so that "
                                     "Wine creates it, then try again"));
     bool guarded = false;
     if (guard_) {
-        if (Status s = guard_->begin(); !s) return fail(s);
+        if (Status s = guard_->Begin(); !s) return fail(s);
         guarded = true;
     }
     struct Guard_End {
-        CommitGuard* guard;
+        Commit_Guard* guard;
         ~Guard_End() {
-            if (guard) guard->end();
+            if (guard) guard->End();
         }
     } guardEnd{guarded ? guard_.get() : nullptr};
 
     hive_file::Writer_Lock lock(path_);
     if (!lock.status())
-        return fail(Status::failure("cannot save " + path_ + ": " + lock.status().message));
+        return fail(Status::Failure("cannot save " + path_ + ": " + lock.status().message));
     // Another writer may have changed the file since it was read: apply this action to theirs.
     Refresh();
     if (!readStatus_) return fail(readStatus_);
     if (!changed_) {
         pending_.clear();
-        return Status::success();
+        return Status::Success();
     }
     hive_file::Stamp written;
     if (Status s = hive_file::Replace(path_, hive_->Serialize(), written); !s)
-        return fail(Status::failure("cannot save " + path_ + ": " + s.message));
+        return fail(Status::Failure("cannot save " + path_ + ": " + s.message));
     stamp_ = written;
     pending_.clear();
     changed_ = false;
-    return Status::success();
+    return Status::Success();
 }
 
 void Registry::CreateKeyPath(Root, std::string_view keyPath) {
@@ -213,22 +213,23 @@ void Registry::DeleteKeyPath(Root, std::string_view keyPath) {
 void Registry::WriteStringValue(Root, std::string_view keyPath, std::string_view valueName,
                                 std::string_view text) {
     Write_Op({Op::Set, std::string(keyPath), text16::From_Utf8(valueName),
-              RegValue{REG_SZ, String_Bytes(text)}});
+              Reg_Value{REG_SZ, String_Bytes(text)}});
 }
 
-void Registry::WriteValue(std::string_view keyPath, std::string_view valueName,
-                          const RegValue& value) {
+void Registry::Write_Value(std::string_view keyPath, std::string_view valueName,
+                           const Reg_Value& value) {
     Write_Op({Op::Set, std::string(keyPath), text16::From_Utf8(valueName), value});
 }
 
 std::string Registry::ReadStringValue(Root, std::string_view keyPath, std::string_view valueName,
                                       std::string_view defaultText) {
-    const auto value = ReadValue(keyPath, valueName);
+    const auto value = Read_Value(keyPath, valueName);
     if (!value || value->type != REG_SZ) return std::string(defaultText);
     return String_Text(value->data);
 }
 
-std::optional<RegValue> Registry::ReadValue(std::string_view keyPath, std::string_view valueName) {
+std::optional<Reg_Value> Registry::Read_Value(std::string_view keyPath,
+                                              std::string_view valueName) {
     Refresh();
     const auto path = Map_Path(keyPath);
     if (!path) return std::nullopt;
@@ -247,7 +248,7 @@ std::vector<std::string> Registry::ListSubkeys(Root, std::string_view keyPath) {
     return names;
 }
 
-std::vector<std::string> Registry::ListValueNames(std::string_view keyPath) {
+std::vector<std::string> Registry::List_Value_Names(std::string_view keyPath) {
     Refresh();
     const auto path = Map_Path(keyPath);
     std::vector<std::string> names;
@@ -256,18 +257,18 @@ std::vector<std::string> Registry::ListValueNames(std::string_view keyPath) {
     return names;
 }
 
-bool Registry::KeyExists(std::string_view keyPath) {
+bool Registry::Key_Exists(std::string_view keyPath) {
     Refresh();
     const auto path = Map_Path(keyPath);
     return path && hive_->Key_Exists(*path);
 }
 
-bool Registry::redirects32() {
+bool Registry::Redirects_32() {
     Refresh();
-    return hive_->Arch() == FileArch::Win64;
+    return hive_->Arch() == File_Arch::Win64;
 }
 
-Status Registry::readStatus() {
+Status Registry::Read_Status() {
     Refresh();
     return readStatus_;
 }
@@ -276,7 +277,7 @@ Scope::Scope(Registry& registry) : registry_(registry) {
     if (registry_.depth_++ == 0) {
         registry_.pending_.clear();
         registry_.changed_ = false;
-        registry_.pendingError_ = Status::success();
+        registry_.pendingError_ = Status::Success();
     }
 }
 
@@ -285,14 +286,14 @@ Scope::~Scope() {
         if (registry_.depth_ == 1)
             registry_.Discard_Pending();
         else if (registry_.pendingError_)
-            registry_.pendingError_ = Status::failure(
+            registry_.pendingError_ = Status::Failure(
                 "an action stopped half-way; nothing was written to " + registry_.path_);
     }
     --registry_.depth_;
 }
 
-Status Scope::commit() {
-    if (done_) return Status::success();
+Status Scope::Commit() {
+    if (done_) return Status::Success();
     done_ = true;
     if (registry_.depth_ > 1) return registry_.pendingError_;
     return registry_.Commit_Pending();

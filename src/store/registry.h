@@ -9,6 +9,7 @@
 
 #include "store/hive_file.h"
 #include "store/status.h"
+#include "store/value.h"
 
 namespace tl {
 
@@ -17,37 +18,18 @@ class Hive;
 enum class Root { LocalMachine };
 inline constexpr Root HKEY_LOCAL_MACHINE = Root::LocalMachine;
 
-// Registry value types, as Windows numbers them.
-enum : std::uint32_t {
-    REG_NONE = 0,
-    REG_SZ = 1,
-    REG_EXPAND_SZ = 2,
-    REG_BINARY = 3,
-    REG_DWORD = 4,
-    REG_MULTI_SZ = 7,
-};
-
-// A value as the registry holds it: its type and its raw data (UTF-16LE for string types).
-struct RegValue {
-    std::uint32_t type = REG_NONE;
-    std::string data;
-    bool operator==(const RegValue&) const = default;
-};
-
 // Asked around every commit, so that no commit lands while someone else owns the file
-// (a running wineserver). begin() may refuse; end() always follows a successful begin().
-class CommitGuard {
+// (a running wineserver). Begin() may refuse; End() always follows a successful Begin().
+class Commit_Guard {
   public:
-    virtual ~CommitGuard() = default;
-    virtual Status begin() = 0;
-    virtual void end() = 0;
+    virtual ~Commit_Guard() = default;
+    virtual Status Begin() = 0;
+    virtual void End() = 0;
 };
 
-enum class FileArch { Win32, Win64 };
-
-struct RegistryOptions {
+struct Registry_Options {
     // The #arch line of a file that does not exist yet.
-    FileArch newFileArch = FileArch::Win32;
+    File_Arch newFileArch = File_Arch::Win32;
     // A prefix's system.reg is Wine's to create: one made here would fix the prefix's
     // architecture, and a mistyped --prefix would silently get a registry of its own.
     bool createIfMissing = true;
@@ -58,7 +40,7 @@ struct RegistryOptions {
 // when no Scope is open. Paths are backslash-separated below the root; texts are UTF-8.
 class Registry {
   public:
-    explicit Registry(std::string filePath, RegistryOptions options = {});
+    explicit Registry(std::string filePath, Registry_Options options = {});
     ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
@@ -72,20 +54,20 @@ class Registry {
     std::vector<std::string> ListSubkeys(Root root, std::string_view keyPath);
 
     // Typed access, for copying values whole (export and import).
-    bool KeyExists(std::string_view keyPath);
-    std::vector<std::string> ListValueNames(std::string_view keyPath);
-    std::optional<RegValue> ReadValue(std::string_view keyPath, std::string_view valueName);
-    void WriteValue(std::string_view keyPath, std::string_view valueName, const RegValue& value);
+    bool Key_Exists(std::string_view keyPath);
+    std::vector<std::string> List_Value_Names(std::string_view keyPath);
+    std::optional<Reg_Value> Read_Value(std::string_view keyPath, std::string_view valueName);
+    void Write_Value(std::string_view keyPath, std::string_view valueName, const Reg_Value& value);
 
-    const std::string& filePath() const { return path_; }
+    const std::string& File_Path() const { return path_; }
     // Whether paths are redirected to the 32-bit view (a win64 file).
-    bool redirects32();
+    bool Redirects_32();
     // The problem met when the file was last read, if any (the file stays readable as empty).
-    Status readStatus();
+    Status Read_Status();
     // The result of the last write made outside a Scope.
-    Status lastStatus() const { return last_; }
+    Status Last_Status() const { return last_; }
 
-    void setCommitGuard(std::shared_ptr<CommitGuard> guard) { guard_ = std::move(guard); }
+    void Set_Commit_Guard(std::shared_ptr<Commit_Guard> guard) { guard_ = std::move(guard); }
 
   private:
     friend class Scope;
@@ -99,14 +81,14 @@ class Registry {
     std::optional<std::vector<std::u16string>> Map_Path(std::string_view keyPath);
 
     std::string path_;
-    RegistryOptions options_;
+    Registry_Options options_;
     std::unique_ptr<Hive> hive_;
     std::vector<Op> pending_;
     bool changed_ = false;  // whether the pending writes changed anything
     Status pendingError_;
     Status last_;
     int depth_ = 0;
-    std::shared_ptr<CommitGuard> guard_;
+    std::shared_ptr<Commit_Guard> guard_;
     hive_file::Stamp stamp_;
     Status readStatus_;
     bool loaded_ = false;
@@ -122,7 +104,7 @@ class Scope {
     Scope& operator=(const Scope&) = delete;
 
     // Writes the file (outermost scope) and says whether it worked.
-    Status commit();
+    Status Commit();
 
   private:
     Registry& registry_;

@@ -10,8 +10,8 @@ struct Status {
     bool ok = true;
     std::string message;
 
-    static Status success() { return {}; }
-    static Status failure(std::string why) { return {false, std::move(why)}; }
+    static Status Success() { return {}; }
+    static Status Failure(std::string why) { return {false, std::move(why)}; }
     explicit operator bool() const { return ok; }
 };
 

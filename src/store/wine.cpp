@@ -94,14 +94,14 @@ std::string Read_Small_File(const std::string& path, std::size_t limit) {
 
 // The game's key, as Wine holds it after undoing the file's escapes: lowercase, one backslash
 // between elements. A 32-bit game on a 64-bit prefix keeps it under Wow6432Node.
-constexpr std::string_view kGameKeys[] = {
+constexpr std::string_view Game_Keys[] = {
     "software\\brightmoor entertainment company\\tolvane",
     "software\\wow6432node\\brightmoor entertainment company\\tolvane",
 };
 // Both begin with "software\"; they part at the next character.
-constexpr std::size_t kCommon = 9;
-static_assert(kGameKeys[0].substr(0, kCommon) == kGameKeys[1].substr(0, kCommon) &&
-              kGameKeys[0][kCommon] != kGameKeys[1][kCommon]);
+constexpr std::size_t Common_Prefix = 9;
+static_assert(Game_Keys[0].substr(0, Common_Prefix) == Game_Keys[1].substr(0, Common_Prefix) &&
+              Game_Keys[0][Common_Prefix] != Game_Keys[1][Common_Prefix]);
 
 // Reads a registry file's bytes as they come, chunk by chunk, and says as soon as a key line
 // names the game's key or a key below it. Only key lines are looked at: the reader jumps from
@@ -110,7 +110,7 @@ static_assert(kGameKeys[0].substr(0, kCommon) == kGameKeys[1].substr(0, kCommon)
 class Game_Key_Matcher {
   public:
     // True when the bytes fed so far hold the game's key.
-    bool feed(const char* begin, const char* end) {
+    bool Feed(const char* begin, const char* end) {
         const char* p = begin;
         while (p < end) {
             if (inKey_) {
@@ -265,14 +265,14 @@ class Game_Key_Matcher {
         if (u >= 0x80) return Step::Dead;
         char lower = static_cast<char>(u >= 'A' && u <= 'Z' ? u + 32 : u);
         if (!target_) {
-            if (matched_ < kCommon) {
-                if (kGameKeys[0][matched_] != lower) return Step::Dead;
+            if (matched_ < Common_Prefix) {
+                if (Game_Keys[0][matched_] != lower) return Step::Dead;
                 ++matched_;
                 return Step::Go;
             }
             // Past "software\", one character tells which of the two views this can be.
-            for (const std::string_view& key : kGameKeys)
-                if (key[kCommon] == lower) target_ = &key;
+            for (const std::string_view& key : Game_Keys)
+                if (key[Common_Prefix] == lower) target_ = &key;
             if (!target_) return Step::Dead;
         }
         if (matched_ < target_->size() && (*target_)[matched_] == lower) {
@@ -326,7 +326,7 @@ class Vdf_Reader {
             Token value = next();
             if (value.kind == Kind::End) return;
             if (value.kind == Kind::Open) {
-                if (depth < kMaxDepth)
+                if (depth < Max_Depth)
                     block(depth + 1, paths);
                 else
                     skipBlock();
@@ -343,7 +343,7 @@ class Vdf_Reader {
     }
 
     // libraryfolders.vdf is two levels deep; a broken file must not recurse without end.
-    static constexpr int kMaxDepth = 16;
+    static constexpr int Max_Depth = 16;
 
     void skipBlock() {
         for (int open = 1; open > 0;) {
@@ -603,37 +603,37 @@ std::string Running_Message(const std::string& prefix, long pid) {
            " wineserver -k`, then try again.";
 }
 
-class Wine_Guard : public CommitGuard {
+class Wine_Guard : public Commit_Guard {
   public:
     explicit Wine_Guard(std::string prefix) : prefix_(Without_Trailing_Slash(std::move(prefix))) {}
-    ~Wine_Guard() override { end(); }
+    ~Wine_Guard() override { End(); }
 
-    Status begin() override {
-        end();
+    Status Begin() override {
+        End();
         std::lock_guard<std::mutex> lock(g_lockMutex);
         for (const std::string& dir : Wineserver_Dirs(prefix_)) {
-            Status status = take(dir + "/lock", dir);
+            Status status = Take(dir + "/lock", dir);
             if (!status) {
-                releaseLocked();
+                Release_Locked();
                 return status;
             }
         }
-        return Status::success();
+        return Status::Success();
     }
 
-    void end() override {
+    void End() override {
         std::lock_guard<std::mutex> lock(g_lockMutex);
-        releaseLocked();
+        Release_Locked();
     }
 
   private:
-    Status take(const std::string& lockPath, const std::string& dir) {
+    Status Take(const std::string& lockPath, const std::string& dir) {
         struct stat st;
-        if (::stat(lockPath.c_str(), &st) != 0) return Status::success();  // no server ran here
+        if (::stat(lockPath.c_str(), &st) != 0) return Status::Success();  // no server ran here
         if (auto held = g_heldLocks.find({st.st_dev, st.st_ino}); held != g_heldLocks.end()) {
             ++held->second.users;
             mine_.push_back(held->first);
-            return Status::success();
+            return Status::Success();
         }
         // No O_CREAT or O_TRUNC: the file is Wine's, and is only locked.
         int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -641,9 +641,9 @@ class Wine_Guard : public CommitGuard {
             int error = errno;
             // The lock cannot be held, but it can still tell whether Wine runs.
             Lock_Test test = Test_Server_Dir(dir);
-            if (test.running) return Status::failure(Running_Message(prefix_, test.pid));
-            if (error == EACCES || error == EPERM) return Status::success();
-            return Status::failure("Cannot tell whether Wine is running in " + prefix_ +
+            if (test.running) return Status::Failure(Running_Message(prefix_, test.pid));
+            if (error == EACCES || error == EPERM) return Status::Success();
+            return Status::Failure("Cannot tell whether Wine is running in " + prefix_ +
                                    ": cannot open " + lockPath + " (" + std::strerror(error) +
                                    "). Check that folder, then try again.");
         }
@@ -658,22 +658,22 @@ class Wine_Guard : public CommitGuard {
                                                 : File_Id{st.st_dev, st.st_ino};
             g_heldLocks[id] = {fd, 1};
             mine_.push_back(id);
-            return Status::success();
+            return Status::Success();
         }
         int error = errno;
         if (error == EAGAIN || error == EACCES) {
             long pid = 0;
             Held_By_Other(fd, &pid);
             ::close(fd);
-            return Status::failure(Running_Message(prefix_, pid));
+            return Status::Failure(Running_Message(prefix_, pid));
         }
         ::close(fd);
         // A filesystem without locks: Wine then takes its socket for the lock.
-        if (Exists(dir + "/socket")) return Status::failure(Running_Message(prefix_, 0));
-        return Status::success();
+        if (Exists(dir + "/socket")) return Status::Failure(Running_Message(prefix_, 0));
+        return Status::Success();
     }
 
-    void releaseLocked() {
+    void Release_Locked() {
         for (const File_Id& id : mine_) {
             auto held = g_heldLocks.find(id);
             if (held == g_heldLocks.end()) continue;
@@ -804,7 +804,7 @@ bool Holds_Game_Key(const std::string& registryFile, std::size_t chunkBytes) {
         ssize_t n = ::read(fd, buffer.get(), chunkBytes);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        if (matcher.feed(buffer.get(), buffer.get() + n)) {
+        if (matcher.Feed(buffer.get(), buffer.get() + n)) {
             hit = true;
             break;
         }
@@ -849,7 +849,7 @@ std::vector<std::string> Wineserver_Dirs(const std::string& prefixDir) {
     return dirs;
 }
 
-std::shared_ptr<CommitGuard> Make_Wine_Guard(const std::string& prefixDir) {
+std::shared_ptr<Commit_Guard> Make_Wine_Guard(const std::string& prefixDir) {
     return std::make_shared<Wine_Guard>(prefixDir);
 }
 

@@ -45,7 +45,7 @@ std::vector<std::string> Wineserver_Dirs(const std::string& prefixDir);
 // go. A Wine that starts in between waits for the lock and then reads the new file.
 // fcntl locks belong to the process: the guards of one process share one descriptor per lock
 // file (counted), so that a second guard, or Running_Wineserver(), never drops a lock held.
-std::shared_ptr<CommitGuard> Make_Wine_Guard(const std::string& prefixDir);
+std::shared_ptr<Commit_Guard> Make_Wine_Guard(const std::string& prefixDir);
 
 // The pid of the wineserver running for the prefix, if any (0 when a server runs on a
 // filesystem without locks, where only its socket shows it and the pid cannot be told).

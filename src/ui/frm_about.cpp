@@ -65,7 +65,7 @@ Frm_About::Frm_About(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     lblVersion->setAlignment(Qt::AlignCenter);
 
     // Which file the changes go to is the first thing to know when something looks wrong.
-    const QString registryFile = QString::fromStdString(store_.registry().filePath());
+    const QString registryFile = QString::fromStdString(store_.Reg().File_Path());
     lblRegistry = label("lblRegistry", tr("Registry file in use:\n%1").arg(registryFile));
     lblRegistry->setAlignment(Qt::AlignCenter);
     lblRegistry->setToolTip(registryFile);

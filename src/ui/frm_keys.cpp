@@ -121,7 +121,7 @@ void Frm_Keys::Show_Player_Keys() {
     store_.Reg_Paths.Keys = store_.Users_Path + "\\" + Selected_Player + "\\Keys";
     store_.Load_Keys();
     for (int i = 0; i < Lines; ++i) {
-        const Binding_Parts parts = Split_Binding(store_.Tbl_Keys.text(i));
+        const Binding_Parts parts = Split_Binding(store_.Tbl_Keys.Text(i));
         Txt_Key1[i]->setText(Q(parts.first));
         Txt_Key2[i]->setText(Q(parts.second));
     }
@@ -142,7 +142,7 @@ void Frm_Keys::Cmd_Keys_Accept_Click() {
         return;
     }
     for (int i = 0; i < Lines; ++i)
-        store_.Tbl_Keys.setText(
+        store_.Tbl_Keys.Set_Text(
             i, Join_Binding(Txt_Key1[i]->text().toStdString(), Txt_Key2[i]->text().toStdString()));
 
     if (!Report(Save_Player_Group(store_, Selected_Player, &Mdl_TL::Save_Keys),

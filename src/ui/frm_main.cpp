@@ -125,13 +125,13 @@ void Frm_Main::Form_Load() {
 }
 
 void Frm_Main::Report_Read_Problem() {
-    const Status status = store_.registry().readStatus();
+    const Status status = store_.Reg().Read_Status();
     if (status) return;
     Messages::error(
         this, tr("Reading the settings"),
         tr("The registry file %1 could not be read.\n\n%2\n\nTLConfig shows what it could read. "
            "Fix or replace the file, or choose another one with --registry or --prefix.")
-            .arg(Text(store_.registry().filePath()), Text(status.message)));
+            .arg(Text(store_.Reg().File_Path()), Text(status.message)));
 }
 
 namespace {
@@ -150,11 +150,11 @@ void Frm_Main::Show_Player() {
 }
 
 void Frm_Main::Show_Ip() {
-    Show_Status(Lbl_Current_Ip, Text(store_.Tbl_IP.text(0)));
+    Show_Status(Lbl_Current_Ip, Text(store_.Tbl_IP.Text(0)));
 }
 
 void Frm_Main::Show_Char() {
-    Lbl_Current_Char->setText(Text(store_.Character_Name(store_.Tbl_Multiplayer.text(5))));
+    Lbl_Current_Char->setText(Text(store_.Character_Name(store_.Tbl_Multiplayer.Text(5))));
 }
 
 void Frm_Main::Opens(QPushButton* button, const char* form, Maker make) {

@@ -31,7 +31,7 @@ class Frm_Main : public QWidget, public Status_Labels {
     void Show_Ip() override;
     void Show_Char() override;
 
-    Dialog_Host& host() { return *host_; }
+    Dialog_Host& Host() { return *host_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -223,7 +223,7 @@ void Frm_Mouse::Show_Player_Mouse() {
     using namespace mouse_text;
     store_.Reg_Paths.Mouse = store_.Users_Path + "\\" + Selected_Player + "\\MOUSE";
     store_.Load_Mouse();
-    auto row = [this](int r) { return Q(store_.Tbl_Mouse.text(r)); };
+    auto row = [this](int r) { return Q(store_.Tbl_Mouse.Text(r)); };
 
     for (int i = 0; i < Lines; ++i) {
         const Button button = Read_Button(row(i));
@@ -260,7 +260,7 @@ void Frm_Mouse::Cmd_Mouse_Accept_Click() {
         return;
     }
     auto set = [this](int r, const QString& text) {
-        store_.Tbl_Mouse.setText(r, text.toStdString());
+        store_.Tbl_Mouse.Set_Text(r, text.toStdString());
     };
     for (int i = 0; i < Lines; ++i) {
         // Left wins over middle, middle over right.

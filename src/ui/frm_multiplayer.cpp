@@ -29,7 +29,7 @@ QString Array_Name(const char* name, int index) {
 }
 
 QString Text(const Setting_Table& table, int row) {
-    return QString::fromStdString(table.text(row));
+    return QString::fromStdString(table.Text(row));
 }
 
 QLineEdit* Box(const char* name, bool right, QWidget* parent) {
@@ -134,7 +134,7 @@ void Frm_MultiPlayer::Form_Load() {
     Txt_IP->setText(Text(ip, 0));
     {
         const QSignalBlocker blocker(Lst_Ip);
-        for (int r = 1; r < ip.size(); ++r) Lst_Ip->addItem(Text(ip, r));
+        for (int r = 1; r < ip.Size(); ++r) Lst_Ip->addItem(Text(ip, r));
     }
     Chk_Time->setChecked(multiplayer::Yes_From_Text(Text(game, Time_On)));
     Txt_Time->setText(Text(game, Time));
@@ -146,7 +146,7 @@ void Frm_MultiPlayer::Form_Load() {
         Cmb_Char->addItem(QString::fromStdString(name));
     // A text that names no character selects nothing and keeps its text, so Accept writes it
     // back as it was.
-    const std::optional<int> character = Mdl_TL::Character_Index(game.text(Character));
+    const std::optional<int> character = Mdl_TL::Character_Index(game.Text(Character));
     Cmb_Char->setCurrentIndex(character ? *character : -1);
     if (character) Cmb_Char_Click(*character);
     Txt_Game->setText(Text(game, Game));
@@ -171,7 +171,7 @@ void Frm_MultiPlayer::Cmd_Accept_Click() {
     const Setting_Table ip = store_.Tbl_IP, game = store_.Tbl_Multiplayer;
     Setting_Table& rows = store_.Tbl_Multiplayer;
     const auto set = [&rows](int row, const QString& text) {
-        rows.setText(row, text.toStdString());
+        rows.Set_Text(row, text.toStdString());
     };
     set(Time_On, multiplayer::Yes_Text(Chk_Time->isChecked()));
     set(Time, Txt_Time->text());
@@ -183,12 +183,12 @@ void Frm_MultiPlayer::Cmd_Accept_Click() {
     set(Name, Txt_Name->text());
     set(Start, multiplayer::Start_Options(Chk_Friendly->isChecked(), Chk_Cheats->isChecked(),
                                           Txt_Start->text()));
-    store_.Tbl_IP.setText(0, Txt_IP->text().toStdString());
+    store_.Tbl_IP.Set_Text(0, Txt_IP->text().toStdString());
 
-    Scope scope(store_.registry());
+    Scope scope(store_.Reg());
     store_.Save_IP();
     store_.Save_Multiplayer();
-    if (!Report(scope.commit(), tr("Saving the multiplayer settings"))) {
+    if (!Report(scope.Commit(), tr("Saving the multiplayer settings"))) {
         store_.Tbl_IP = ip;
         store_.Tbl_Multiplayer = game;
         return;

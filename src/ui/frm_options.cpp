@@ -144,16 +144,16 @@ void Frm_Options::Form_Load() {
     const auto set = [this](Check check, const std::string& text) {
         Chk_Options[int(check)]->setChecked(options::Is_Ticked(check, text));
     };
-    set(Check::Invincibility, store_.Tbl_Cheats.text(0));
-    for (int i = 1; i <= 5; ++i) set(Check(i), store_.Tbl_Options.text(i));
-    set(Check::Tinting, store_.Tbl_Install.text(Tinting_Row));
-    set(Check::Map_Rotate, store_.Tbl_Options.text(0));
-    set(Check::Map_Overlay, store_.Tbl_Options.text(0));
-    set(Check::Gore, store_.Tbl_Install.text(Backswitching_Row));
-    set(Check::Disable_Cutscenes, store_.Tbl_RCP.text(0));
+    set(Check::Invincibility, store_.Tbl_Cheats.Text(0));
+    for (int i = 1; i <= 5; ++i) set(Check(i), store_.Tbl_Options.Text(i));
+    set(Check::Tinting, store_.Tbl_Install.Text(Tinting_Row));
+    set(Check::Map_Rotate, store_.Tbl_Options.Text(0));
+    set(Check::Map_Overlay, store_.Tbl_Options.Text(0));
+    set(Check::Gore, store_.Tbl_Install.Text(Backswitching_Row));
+    set(Check::Disable_Cutscenes, store_.Tbl_RCP.Text(0));
 
     // Setting a position is not the user's move: the tables keep their loaded texts.
-    const std::string& gamma = store_.Tbl_Install.text(Gamma_Row);
+    const std::string& gamma = store_.Tbl_Install.Text(Gamma_Row);
     {
         const QSignalBlocker blocker(Sld_Gamma);
         Sld_Gamma->setValue(options::Gamma_Position(gamma));
@@ -161,7 +161,7 @@ void Frm_Options::Form_Load() {
     Txt_Gamma->setText(QString::fromStdString(options::Gamma_Display(gamma)));
 
     for (int i = 0; i < Volumes; ++i) {
-        const options::Volume_View view = options::Volume_From_Text(store_.Tbl_Sound.text(i));
+        const options::Volume_View view = options::Volume_From_Text(store_.Tbl_Sound.Text(i));
         const QSignalBlocker blocker(Sld_Sound[i]);
         Sld_Sound[i]->setValue(view.position);
         Txt_Sound[i]->setText(QString::number(view.position));
@@ -172,13 +172,13 @@ void Frm_Options::Sld_Sound_Scroll(int index) {
     // The row holds the raw position until Accept; there only "is it 0" matters.
     const QString position = QString::number(Sld_Sound[index]->value());
     Txt_Sound[index]->setText(position);
-    store_.Tbl_Sound.setText(index, position.toStdString());
+    store_.Tbl_Sound.Set_Text(index, position.toStdString());
 }
 
 void Frm_Options::Sld_Gamma_Scroll() {
     const QString position = QString::number(Sld_Gamma->value());
     Txt_Gamma->setText(position);
-    store_.Tbl_Install.setText(Gamma_Row, position.toStdString());
+    store_.Tbl_Install.Set_Text(Gamma_Row, position.toStdString());
 }
 
 void Frm_Options::Cmd_Accept_Click() {
@@ -190,25 +190,25 @@ void Frm_Options::Cmd_Accept_Click() {
     const auto ticked = [this](Check check) { return Chk_Options[int(check)]->isChecked(); };
     const auto text = [&](Check check) { return options::Check_Text(check, ticked(check)); };
 
-    store_.Tbl_Cheats.setText(0, text(Check::Invincibility));
-    for (int i = 1; i <= 5; ++i) store_.Tbl_Options.setText(i, text(Check(i)));
+    store_.Tbl_Cheats.Set_Text(0, text(Check::Invincibility));
+    for (int i = 1; i <= 5; ++i) store_.Tbl_Options.Set_Text(i, text(Check(i)));
     for (int i = 0; i < Volumes; ++i) {
-        const bool off = options::Volume_From_Text(store_.Tbl_Sound.text(i)).off;
-        store_.Tbl_Sound.setText(i, options::Volume_Text(off, Sld_Sound[i]->value()));
+        const bool off = options::Volume_From_Text(store_.Tbl_Sound.Text(i)).off;
+        store_.Tbl_Sound.Set_Text(i, options::Volume_Text(off, Sld_Sound[i]->value()));
     }
-    store_.Tbl_Options.setText(
+    store_.Tbl_Options.Set_Text(
         0, options::Map_Preference(ticked(Check::Map_Rotate), ticked(Check::Map_Overlay)));
-    store_.Tbl_Install.setText(Backswitching_Row, text(Check::Gore));
-    store_.Tbl_Install.setText(Tinting_Row, text(Check::Tinting));
-    store_.Tbl_Install.setText(Gamma_Row, std::to_string(Sld_Gamma->value()));
-    store_.Tbl_RCP.setText(0, text(Check::Disable_Cutscenes));
+    store_.Tbl_Install.Set_Text(Backswitching_Row, text(Check::Gore));
+    store_.Tbl_Install.Set_Text(Tinting_Row, text(Check::Tinting));
+    store_.Tbl_Install.Set_Text(Gamma_Row, std::to_string(Sld_Gamma->value()));
+    store_.Tbl_RCP.Set_Text(0, text(Check::Disable_Cutscenes));
 
-    Scope scope(store_.registry());
+    Scope scope(store_.Reg());
     store_.Save_Options();
     store_.Save_Sound();
     store_.Save_Install();
     store_.Save_RCP();
-    if (!Report(scope.commit(), tr("Saving the options"))) {
+    if (!Report(scope.Commit(), tr("Saving the options"))) {
         store_.Tbl_Sound = sound;
         store_.Tbl_Cheats = cheats;
         store_.Tbl_Options = game;

@@ -150,11 +150,11 @@ void Frm_Player::Cmd_Default_Click() {
     const Player_State before = Player_State::Take(store_);
     Status status;
     {
-        Scope scope(store_.registry());
+        Scope scope(store_.Reg());
         if (name != store_.Current_Player) status = store_.Activate_Player(name);
-        if (status.ok) status = scope.commit();
+        if (status.ok) status = scope.Commit();
     }
-    if (!Report(Explain_Read_Failure(store_.registry(), status),
+    if (!Report(Explain_Read_Failure(store_.Reg(), status),
                 tr("Making \u201c%1\u201d the current player").arg(Q(name)))) {
         before.Restore(store_);
         return;
@@ -173,11 +173,11 @@ void Frm_Player::Cmd_Delete_Click() {
     {
         // The store removes the key and makes the top remaining player current in one go, so
         // the fallback can never be the player just deleted.
-        Scope scope(store_.registry());
+        Scope scope(store_.Reg());
         status = store_.Delete_Player(name);
-        if (status.ok) status = scope.commit();
+        if (status.ok) status = scope.Commit();
     }
-    if (!Report(Explain_Read_Failure(store_.registry(), status),
+    if (!Report(Explain_Read_Failure(store_.Reg(), status),
                 tr("Deleting the player \u201c%1\u201d").arg(Q(name)))) {
         before.Restore(store_);
         return;
@@ -255,12 +255,12 @@ void Frm_Player::Cmd_Create_Click() {
     const Player_State before = Player_State::Take(store_);
     Status status;
     {
-        Scope scope(store_.registry());
+        Scope scope(store_.Reg());
         status = store_.Create_Player(name, keys.toStdString(), mouse.toStdString(),
                                       joyStick.toStdString());
-        if (status.ok) status = scope.commit();
+        if (status.ok) status = scope.Commit();
     }
-    if (!Report(Explain_Read_Failure(store_.registry(), status),
+    if (!Report(Explain_Read_Failure(store_.Reg(), status),
                 tr("Creating the player \u201c%1\u201d").arg(typed))) {
         before.Restore(store_);
         return;
@@ -287,8 +287,7 @@ void Frm_Player::Cmd_Export_Click() {
 void Frm_Player::Cmd_Import_Click() {
     const Player_State before = Player_State::Take(store_);
     const Share_Outcome outcome = Import_With_Dialog(this, store_);
-    if (!Report(Explain_Read_Failure(store_.registry(), outcome.status),
-                tr("Importing a player"))) {
+    if (!Report(Explain_Read_Failure(store_.Reg(), outcome.status), tr("Importing a player"))) {
         before.Restore(store_);
         return;
     }

@@ -26,7 +26,7 @@ void Frm_Quick_Char::Form_Load() {
     for (const std::string& name : store_.Char_Names)
         Lst_Char->addItem(QString::fromStdString(name));
     // A stored text that names no character selects nothing; any choice then replaces it.
-    const auto index = Mdl_TL::Character_Index(store_.Tbl_Multiplayer.text(5));
+    const auto index = Mdl_TL::Character_Index(store_.Tbl_Multiplayer.Text(5));
     Lst_Char->setCurrentRow(index ? *index : -1);
     Lst_Char->setFocus();
 }
@@ -35,11 +35,11 @@ void Frm_Quick_Char::Lst_Char_DblClick(QListWidgetItem* item) {
     const int position = Lst_Char->row(item);
     if (position < 0) return;
     const std::string text = std::to_string(position);
-    Scope scope(store_.registry());
-    store_.registry().WriteStringValue(HKEY_LOCAL_MACHINE, store_.Reg_Paths.Multiplayer,
-                                       "Character", text);
-    if (!Report(scope.commit(), tr("Saving the character"))) return;
-    store_.Tbl_Multiplayer.setText(5, text);
+    Scope scope(store_.Reg());
+    store_.Reg().WriteStringValue(HKEY_LOCAL_MACHINE, store_.Reg_Paths.Multiplayer, "Character",
+                                  text);
+    if (!Report(scope.Commit(), tr("Saving the character"))) return;
+    store_.Tbl_Multiplayer.Set_Text(5, text);
     Close_Step();
     labels_.Show_Char();
 }

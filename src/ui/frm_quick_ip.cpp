@@ -47,7 +47,7 @@ Frm_Quick_IP::Frm_Quick_IP(Mdl_TL& store, Status_Labels& labels)
 void Frm_Quick_IP::Form_Load() {
     // The limit is for typing: an address stored by other means is shown and kept whole, not
     // cut to fit and then written back cut.
-    const QString stored = QString::fromStdString(store_.Tbl_IP.text(0));
+    const QString stored = QString::fromStdString(store_.Tbl_IP.Text(0));
     Txt_IP->setMaxLength(std::max(Max_Address_Length, static_cast<int>(stored.size())));
     Txt_IP->setText(stored);
     Txt_IP->selectAll();
@@ -73,11 +73,11 @@ bool Frm_Quick_IP::Form_KeyPress(QKeyEvent* event) {
 void Frm_Quick_IP::Cmd_Ok_Click() {
     const std::string text = Txt_IP->text().toStdString();
     if (!text.empty()) {
-        Scope scope(store_.registry());
-        store_.registry().WriteStringValue(HKEY_LOCAL_MACHINE, store_.Reg_Paths.IP,
-                                           "Server Address", text);
-        if (!Report(scope.commit(), tr("Saving the server address"))) return;
-        store_.Tbl_IP.setText(0, text);
+        Scope scope(store_.Reg());
+        store_.Reg().WriteStringValue(HKEY_LOCAL_MACHINE, store_.Reg_Paths.IP, "Server Address",
+                                      text);
+        if (!Report(scope.Commit(), tr("Saving the server address"))) return;
+        store_.Tbl_IP.Set_Text(0, text);
     }
     Close_Step();
     labels_.Show_Ip();

@@ -153,10 +153,10 @@ void Frm_Taunts::Form_Load() {
     store_.Load_Install();
     Load_Key_Boxes();
     for (int i = 0; i < Rows; ++i)
-        Txt_File[i]->setText(QString::fromStdString(store_.Tbl_Taunts.text(i)));
+        Txt_File[i]->setText(QString::fromStdString(store_.Tbl_Taunts.Text(i)));
     Wav_Row = No_Row;
 
-    const std::string& installPath = store_.Tbl_Install.text(Install_Path_Row);
+    const std::string& installPath = store_.Tbl_Install.Text(Install_Path_Row);
     wavFolder_ =
         installPath.empty() ? QString() : Local(Map_Windows_Path(store_.Wine_Prefix, installPath));
     Refresh_List();
@@ -169,8 +169,8 @@ void Frm_Taunts::Form_Load() {
 
 void Frm_Taunts::Load_Key_Boxes() {
     for (int i = 0; i < Rows; ++i) {
-        Txt_Key[i]->setText(QString::fromStdString(store_.Tbl_Keys.text(Change_Key_Row + i)));
-        Txt_Access[i]->setText(QString::fromStdString(store_.Tbl_Keys.text(Play_Key_Row + i)));
+        Txt_Key[i]->setText(QString::fromStdString(store_.Tbl_Keys.Text(Change_Key_Row + i)));
+        Txt_Access[i]->setText(QString::fromStdString(store_.Tbl_Keys.Text(Play_Key_Row + i)));
     }
     keysPath_ = store_.Reg_Paths.Keys;
 }
@@ -214,7 +214,7 @@ void Frm_Taunts::Refresh_List() {
         if (row >= 0) Fle_Wav->setCurrentRow(row);
     }
     QString note =
-        taunts::Folder_Problem(Local(store_.Tbl_Install.text(Install_Path_Row)), wavFolder_);
+        taunts::Folder_Problem(Local(store_.Tbl_Install.Text(Install_Path_Row)), wavFolder_);
     if (note.isEmpty() && names.isEmpty())
         note = tr("There are no wave files in the installation folder %1.").arg(wavFolder_);
     Lbl_Wav_Note->setText(note);
@@ -266,18 +266,18 @@ void Frm_Taunts::Cmd_Accept_Click() {
         return;
     }
     const Setting_Table taunts = store_.Tbl_Taunts, keys = store_.Tbl_Keys;
-    Scope scope(store_.registry());
+    Scope scope(store_.Reg());
     // The other rows of Tbl_Keys go back as this very key holds them now: the table in memory
     // may hold another player's rows (an activation re-points the key without loading it).
     store_.Load_Keys();
     for (int i = 0; i < Rows; ++i) {
-        store_.Tbl_Keys.setText(Change_Key_Row + i, Txt_Key[i]->text().toStdString());
-        store_.Tbl_Keys.setText(Play_Key_Row + i, Txt_Access[i]->text().toStdString());
-        store_.Tbl_Taunts.setText(i, Txt_File[i]->text().toStdString());
+        store_.Tbl_Keys.Set_Text(Change_Key_Row + i, Txt_Key[i]->text().toStdString());
+        store_.Tbl_Keys.Set_Text(Play_Key_Row + i, Txt_Access[i]->text().toStdString());
+        store_.Tbl_Taunts.Set_Text(i, Txt_File[i]->text().toStdString());
     }
     store_.Save_Taunts();
     store_.Save_Keys();
-    if (!Report(scope.commit(), tr("Saving the taunts"))) {
+    if (!Report(scope.Commit(), tr("Saving the taunts"))) {
         store_.Tbl_Taunts = taunts;
         store_.Tbl_Keys = keys;
         return;

@@ -26,7 +26,7 @@ QHBoxLayout* Make_Player_Row(QWidget* dialog, QLabel*& label, QComboBox*& player
 }
 
 int Read_Player_List(Mdl_TL& store) {
-    store.Player_List = store.registry().ListSubkeys(HKEY_LOCAL_MACHINE, store.Users_Path);
+    store.Player_List = store.Reg().ListSubkeys(HKEY_LOCAL_MACHINE, store.Users_Path);
     int current = 0;
     for (int i = 0; i < static_cast<int>(store.Player_List.size()); ++i)
         if (store.Player_List[i] == store.Current_Player) current = i;
@@ -48,7 +48,7 @@ void Fill_Player_Combos(Mdl_TL& store, QComboBox* players,
 
 Status Explain_Read_Failure(Registry& registry, Status status) {
     if (status.ok) return status;
-    if (Status read = registry.readStatus(); !read.ok) return read;
+    if (Status read = registry.Read_Status(); !read.ok) return read;
     return status;
 }
 
@@ -56,13 +56,13 @@ Status Save_Player_Group(Mdl_TL& store, const std::string& player, void (Mdl_TL:
     const Player_State before = Player_State::Take(store);
     Status status;
     {
-        Scope scope(store.registry());
+        Scope scope(store.Reg());
         (store.*save)();
         if (store.Current_Player == player) status = store.Activate_Player(player);
-        if (status.ok) status = scope.commit();
+        if (status.ok) status = scope.Commit();
     }
     if (!status.ok) before.Restore(store);
-    return Explain_Read_Failure(store.registry(), status);
+    return Explain_Read_Failure(store.Reg(), status);
 }
 
 }  // namespace tl

@@ -31,7 +31,7 @@ int Fail(const std::string& what, const tl::Status& status) {
 
 int Crash_Loop(const std::string& file) {
     tl::Registry registry(file);
-    if (tl::Status s = registry.readStatus(); !s) return Fail("cannot read", s);
+    if (tl::Status s = registry.Read_Status(); !s) return Fail("cannot read", s);
     long n = std::atol(
         registry.ReadStringValue(tl::HKEY_LOCAL_MACHINE, Drill_Key, "Counter", "0").c_str());
     for (;;) {
@@ -44,7 +44,7 @@ int Crash_Loop(const std::string& file) {
         registry.WriteStringValue(tl::HKEY_LOCAL_MACHINE, Drill_Key, "Pad",
                                   std::string(static_cast<std::size_t>(n * 37 % 4096), 'p'));
         registry.WriteStringValue(tl::HKEY_LOCAL_MACHINE, Twin_Key, "Counter", text);
-        if (tl::Status s = scope.commit(); !s) return Fail("commit " + text, s);
+        if (tl::Status s = scope.Commit(); !s) return Fail("commit " + text, s);
         Say("done " + text);
     }
 }
@@ -55,7 +55,7 @@ int Write_Values(const std::string& file, const std::string& name, long count) {
         const std::string text = std::to_string(k);
         tl::Scope scope(registry);
         registry.WriteStringValue(tl::HKEY_LOCAL_MACHINE, Writers_Key, name + "_" + text, text);
-        if (tl::Status s = scope.commit(); !s) return Fail("commit " + name + "_" + text, s);
+        if (tl::Status s = scope.Commit(); !s) return Fail("commit " + name + "_" + text, s);
     }
     return 0;
 }
@@ -64,7 +64,7 @@ int Clean(const std::string& file) {
     tl::Registry registry(file);
     tl::Scope scope(registry);
     registry.DeleteKeyPath(tl::HKEY_LOCAL_MACHINE, Drill_Key);
-    if (tl::Status s = scope.commit(); !s) return Fail("clean", s);
+    if (tl::Status s = scope.Commit(); !s) return Fail("clean", s);
     return 0;
 }
 

@@ -23,15 +23,15 @@ using test::Write_File;
 
 const std::string Users = std::string(Game_Key) + "\\Users";
 
-struct Counting_Guard : CommitGuard {
+struct Counting_Guard : Commit_Guard {
     int begins = 0, ends = 0;
     bool refuse = false;
-    Status begin() override {
+    Status Begin() override {
         ++begins;
-        return refuse ? Status::failure("Wine is running for this prefix; close the game first.")
-                      : Status::success();
+        return refuse ? Status::Failure("Wine is running for this prefix; close the game first.")
+                      : Status::Success();
     }
-    void end() override { ++ends; }
+    void End() override { ++ends; }
 };
 
 struct Backup_Fixture : ::testing::Test {
@@ -68,18 +68,18 @@ TEST_F(Backup_Fixture, TheFirstChangeOfARunKeepsTheFileAsItWas) {
     const std::string original = Read_File(file);
     auto inner = std::make_shared<Counting_Guard>();
     Registry reg(file);
-    reg.setCommitGuard(Make_Backup_Guard(file, inner));
+    reg.Set_Commit_Guard(Make_Backup_Guard(file, inner));
     EXPECT_TRUE(List_Backups(file).empty());
 
     Set(reg, "one");
-    ASSERT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+    ASSERT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
     Set(reg, "two");
-    ASSERT_TRUE(reg.lastStatus());
+    ASSERT_TRUE(reg.Last_Status());
     // Another registry object on the same file, in the same run: still no second backup.
     Registry again(file);
-    again.setCommitGuard(Make_Backup_Guard(file, nullptr));
+    again.Set_Commit_Guard(Make_Backup_Guard(file, nullptr));
     Set(again, "three");
-    ASSERT_TRUE(again.lastStatus());
+    ASSERT_TRUE(again.Last_Status());
 
     const auto backups = List_Backups(file);
     ASSERT_EQ(backups.size(), 1u);
@@ -114,12 +114,12 @@ TEST_F(Backup_Fixture, NoChangeWithoutItsBackup) {
         auto inner = std::make_shared<Counting_Guard>();
         inner->refuse = c.innerRefuses;
         Registry reg(target);
-        reg.setCommitGuard(Make_Backup_Guard(target, inner));
+        reg.Set_Commit_Guard(Make_Backup_Guard(target, inner));
 
         Set(reg, "x");
-        EXPECT_FALSE(reg.lastStatus());
-        EXPECT_NE(reg.lastStatus().message.find(c.says), std::string::npos)
-            << reg.lastStatus().message;
+        EXPECT_FALSE(reg.Last_Status());
+        EXPECT_NE(reg.Last_Status().message.find(c.says), std::string::npos)
+            << reg.Last_Status().message;
         EXPECT_EQ(Read_File(target), before);
         EXPECT_TRUE(List_Backups(target).empty());
         EXPECT_EQ(inner->begins, 1);
@@ -129,7 +129,7 @@ TEST_F(Backup_Fixture, NoChangeWithoutItsBackup) {
         inner->refuse = false;
         if (c.folderBlocked) fs::remove(own.file("blocked"));
         Set(reg, "x");
-        EXPECT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+        EXPECT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
         ASSERT_EQ(List_Backups(target).size(), 1u);
         EXPECT_EQ(Read_File(List_Backups(target)[0]), before);
     }
@@ -138,9 +138,9 @@ TEST_F(Backup_Fixture, NoChangeWithoutItsBackup) {
 TEST_F(Backup_Fixture, ANewFileNeedsNoBackup) {
     const std::string fresh = dir.file("new/system.reg");
     Registry reg(fresh);
-    reg.setCommitGuard(Make_Backup_Guard(fresh, nullptr));
+    reg.Set_Commit_Guard(Make_Backup_Guard(fresh, nullptr));
     Set(reg, "x");
-    ASSERT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+    ASSERT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
     EXPECT_TRUE(fs::exists(fresh));
     // The file this run made is not "as it was before the first change".
     Set(reg, "y");
@@ -174,7 +174,7 @@ TEST_F(Backup_Fixture, RestorePutsABackBackByteForByteAfterBackingUpTheCurrentFi
     ASSERT_TRUE(Make_Backup(file, &made));
     Registry reg(file);
     Set(reg, "changed");
-    ASSERT_TRUE(reg.lastStatus());
+    ASSERT_TRUE(reg.Last_Status());
     const std::string changed = Read_File(file);
     ASSERT_NE(changed, original);
 
@@ -192,12 +192,12 @@ TEST_F(Backup_Fixture, RestorePutsABackBackByteForByteAfterBackingUpTheCurrentFi
 
     // A full path works too, and the restore was this run's first change: a commit after it
     // makes no further backup.
-    reg.setCommitGuard(Make_Backup_Guard(file, nullptr));
+    reg.Set_Commit_Guard(Make_Backup_Guard(file, nullptr));
     ASSERT_TRUE(Restore_Backup(file, backups[1], nullptr));
     EXPECT_EQ(Read_File(file), changed);
     const std::size_t count = List_Backups(file).size();
     Set(reg, "again");
-    ASSERT_TRUE(reg.lastStatus());
+    ASSERT_TRUE(reg.Last_Status());
     EXPECT_EQ(List_Backups(file).size(), count);
 }
 

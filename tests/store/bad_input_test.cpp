@@ -158,10 +158,10 @@ TEST(Bad_Input, EveryKindOfFileReadsAsWineWouldAndAFailedWriteChangesNothing) {
         const std::string before = isFile ? Read_File(file) : "";
         Registry reg(file);
         EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, c.key, c.name, "<default>"), c.expected);
-        EXPECT_EQ(reg.readStatus().ok, *c.refusal == '\0') << reg.readStatus().message;
+        EXPECT_EQ(reg.Read_Status().ok, *c.refusal == '\0') << reg.Read_Status().message;
 
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, Probe_Key, "Probe", "written");
-        const Status status = reg.lastStatus();
+        const Status status = reg.Last_Status();
         if (*c.refusal) {
             EXPECT_FALSE(status);
             EXPECT_NE(status.message.find(c.refusal), std::string::npos) << status.message;
@@ -190,7 +190,7 @@ TEST(Bad_Input, AValueAddedToABlockCutShortReadsBack) {
     Write_File(file, cut);
     Registry reg(file);
     reg.WriteStringValue(HKEY_LOCAL_MACHINE, "A", "z", "added");
-    ASSERT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+    ASSERT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
     Registry again(file);
     EXPECT_EQ(again.ReadStringValue(HKEY_LOCAL_MACHINE, "A", "z", ""), "added");
     EXPECT_EQ(again.ReadStringValue(HKEY_LOCAL_MACHINE, "A", "b", ""), "whole");
@@ -220,7 +220,7 @@ TEST(Bad_Input, AHundredMegabyteFileReadsAndTakesAWrite) {
     EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, "Filler\\Key 12345", "Path", ""),
               "C:\\Program Files\\Filler\\12345");
     reg.WriteStringValue(HKEY_LOCAL_MACHINE, Install_Key, "Install Path", "D:\\Tolvane\\");
-    ASSERT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+    ASSERT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
     EXPECT_NEAR(static_cast<double>(fs::file_size(file)), static_cast<double>(size), 64.0);
     Registry again(file);
     EXPECT_EQ(again.ReadStringValue(HKEY_LOCAL_MACHINE, Install_Key, "Install Path", ""),
@@ -301,7 +301,7 @@ TEST(Bad_Input, TextsComeBackAsWritten) {
     Registry reg(file);
     for (const auto& c : cases) {
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, Install_Key, c.what, c.text);
-        ASSERT_TRUE(reg.lastStatus()) << c.what << ": " << reg.lastStatus().message;
+        ASSERT_TRUE(reg.Last_Status()) << c.what << ": " << reg.Last_Status().message;
     }
     Registry again(file);
     for (const auto& c : cases)
@@ -322,7 +322,7 @@ TEST(Bad_Input, ANulInANameIsKeptAndIsNoPathSeparator) {
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, "A\\B", "v", "path");
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, nulKey, endName, "nul");
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, endKey, "v", "end");
-        ASSERT_TRUE(scope.commit());
+        ASSERT_TRUE(scope.Commit());
     }
     Registry reg(file);
     EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, "A\\B", "v", "-"), "path");
@@ -332,7 +332,7 @@ TEST(Bad_Input, ANulInANameIsKeptAndIsNoPathSeparator) {
     EXPECT_EQ(reg.ListSubkeys(HKEY_LOCAL_MACHINE, "A"), std::vector<std::string>{"B"});
     EXPECT_EQ(reg.ListSubkeys(HKEY_LOCAL_MACHINE, nulKey), std::vector<std::string>{});
     EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, endKey, "v", "-"), "end");
-    EXPECT_FALSE(reg.KeyExists("End"));
+    EXPECT_FALSE(reg.Key_Exists("End"));
 }
 
 // --- Files the program may not touch, and a full disk -------------------------------------
@@ -424,7 +424,7 @@ TEST(Bad_Input, AFileThatCannotBeReplacedSaysWhyAndStays) {
     }
     Registry reg(file);
     reg.WriteStringValue(HKEY_LOCAL_MACHINE, Install_Key, "Install Path", "x");
-    const Status status = reg.lastStatus();
+    const Status status = reg.Last_Status();
     flags &= ~FS_IMMUTABLE_FL;
     ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     ::close(fd);
@@ -453,7 +453,7 @@ TEST(Bad_Input, AFullDiskSaysWhyAndKeepsTheFile) {
     {
         Scope scope(reg);
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, Install_Key, "Install Path", "x");
-        const Status status = scope.commit();
+        const Status status = scope.Commit();
         EXPECT_FALSE(status);
         EXPECT_NE(status.message.find("No space left on device"), std::string::npos)
             << status.message;

@@ -26,7 +26,7 @@ struct Store_Fixture : ::testing::Test {
     }
     void Write(const std::string& key, const std::string& name, const std::string& text) {
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, key, name, text);
-        ASSERT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+        ASSERT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
     }
 };
 
@@ -54,16 +54,16 @@ TEST(Catalogue, NamesAndPathsAreTheGames) {
         {store.Tbl_RCP, 1, "Module Mode", "Module Mode"},
     };
     for (const auto& c : sizes) {
-        ASSERT_EQ(c.table.size(), c.rows) << c.first;
-        EXPECT_EQ(c.table.name(0), c.first);
-        EXPECT_EQ(c.table.name(c.rows - 1), c.last);
+        ASSERT_EQ(c.table.Size(), c.rows) << c.first;
+        EXPECT_EQ(c.table.Name(0), c.first);
+        EXPECT_EQ(c.table.Name(c.rows - 1), c.last);
     }
-    EXPECT_EQ(store.Tbl_Multiplayer.name(5), "Character");
-    EXPECT_EQ(store.Tbl_Keys.name(41), "Chat");
-    EXPECT_EQ(store.Tbl_Keys.name(49), "Taunt 1");
-    EXPECT_EQ(store.Tbl_Install.name(5), "Install Path");
-    EXPECT_EQ(store.Tbl_Install.name(23), "Internal Backswitching");
-    EXPECT_EQ(store.Tbl_Mouse.name(15), "Flip Y Axis");
+    EXPECT_EQ(store.Tbl_Multiplayer.Name(5), "Character");
+    EXPECT_EQ(store.Tbl_Keys.Name(41), "Chat");
+    EXPECT_EQ(store.Tbl_Keys.Name(49), "Taunt 1");
+    EXPECT_EQ(store.Tbl_Install.Name(5), "Install Path");
+    EXPECT_EQ(store.Tbl_Install.Name(23), "Internal Backswitching");
+    EXPECT_EQ(store.Tbl_Mouse.Name(15), "Flip Y Axis");
     EXPECT_EQ(store.Users_Path, Users);
     EXPECT_EQ(store.Default_Keys_Path, Users + "\\Default User\\Keys");
     EXPECT_EQ(store.Default_Mouse_Path, Users + "\\Default User\\MOUSE");
@@ -102,25 +102,25 @@ TEST_F(Store_Fixture, LoadingAMissingKeyCreatesNothingAndSavingCreatesEveryRow) 
     const std::string before = Read_File(file);
     store.Load_RCP();
     store.Load_Taunts();
-    EXPECT_EQ(store.Tbl_RCP.text(0), "");
+    EXPECT_EQ(store.Tbl_RCP.Text(0), "");
     EXPECT_EQ(Read_File(file), before);
     {
         Scope scope(reg);
         store.Save_Taunts();
-        ASSERT_TRUE(scope.commit());
+        ASSERT_TRUE(scope.Commit());
     }
-    EXPECT_EQ(reg.ListValueNames(store.Reg_Paths.Taunts).size(), 10u);
+    EXPECT_EQ(reg.List_Value_Names(store.Reg_Paths.Taunts).size(), 10u);
     EXPECT_EQ(Read(store.Reg_Paths.Taunts, "Taunt 10"), "");
 }
 
 TEST_F(Store_Fixture, SavingATableWritesEveryRowAsLoaded) {
     store.Load_Install();
-    EXPECT_EQ(store.Tbl_Install.text(5), "C:\\Games\\Tolvane\\");
-    store.Tbl_Install.setText(25, "2");
+    EXPECT_EQ(store.Tbl_Install.Text(5), "C:\\Games\\Tolvane\\");
+    store.Tbl_Install.Set_Text(25, "2");
     {
         Scope scope(reg);
         store.Save_Install();
-        ASSERT_TRUE(scope.commit());
+        ASSERT_TRUE(scope.Commit());
     }
     EXPECT_EQ(Read(store.Reg_Paths.Install, "Install Path"), "C:\\Games\\Tolvane\\");
     EXPECT_EQ(Read(store.Reg_Paths.Install, "Version"), "1.0.3");
@@ -131,29 +131,29 @@ TEST_F(Store_Fixture, SavingATableWritesEveryRowAsLoaded) {
 TEST_F(Store_Fixture, LoadSoundAlsoLoadsTheMusicVolume) {
     Write(store.Reg_Paths.Music, "Volume", "77");
     store.Load_Sound();
-    EXPECT_EQ(store.Tbl_Music.text(0), "77");
+    EXPECT_EQ(store.Tbl_Music.Text(0), "77");
     Write(store.Reg_Paths.Music, "Volume", "12");
     {
         Scope scope(reg);
         store.Save_Sound();
-        ASSERT_TRUE(scope.commit());
+        ASSERT_TRUE(scope.Commit());
     }
     EXPECT_EQ(Read(store.Reg_Paths.Music, "Volume"), "77");
 }
 
 TEST_F(Store_Fixture, ATableSaveKeepsAValueItCouldNotReadAsText) {
-    reg.WriteValue(store.Reg_Paths.RCP, "Module Mode",
-                   RegValue{REG_DWORD, std::string("\1\0\0\0", 4)});
+    reg.Write_Value(store.Reg_Paths.RCP, "Module Mode",
+                    Reg_Value{REG_DWORD, std::string("\1\0\0\0", 4)});
     store.Load_RCP();
-    EXPECT_EQ(store.Tbl_RCP.text(0), "");
+    EXPECT_EQ(store.Tbl_RCP.Text(0), "");
     {
         Scope scope(reg);
         store.Save_RCP();
-        ASSERT_TRUE(scope.commit());
+        ASSERT_TRUE(scope.Commit());
     }
-    EXPECT_EQ(reg.ReadValue(store.Reg_Paths.RCP, "Module Mode")->type, REG_DWORD);
+    EXPECT_EQ(reg.Read_Value(store.Reg_Paths.RCP, "Module Mode")->type, REG_DWORD);
     // A text the user gave does replace it.
-    store.Tbl_RCP.setText(0, "1");
+    store.Tbl_RCP.Set_Text(0, "1");
     store.Save_RCP();
     EXPECT_EQ(Read(store.Reg_Paths.RCP, "Module Mode"), "1");
 }
@@ -168,7 +168,7 @@ TEST_F(Store_Fixture, WithoutAStoredPlayerThePathsHaveAnEmptyPart) {
     // Saving through such a path is refused, not written somewhere else.
     Scope scope(reg);
     store.Save_Keys();
-    EXPECT_FALSE(scope.commit());
+    EXPECT_FALSE(scope.Commit());
 }
 
 TEST_F(Store_Fixture, ActivatingAPlayerCopiesItsCatalogueValuesIntoDefaultUser) {
@@ -190,7 +190,7 @@ TEST_F(Store_Fixture, ActivatingAPlayerCopiesItsCatalogueValuesIntoDefaultUser) 
     EXPECT_EQ(Read(store.Default_Mouse_Path, "Not In Catalogue"), "<none>");
     EXPECT_EQ(Read(store.Default_Mouse_Path, "Smoothing"), "1");
     EXPECT_EQ(Read(store.Default_JoyStick_Path, "Fire"), "B1");
-    EXPECT_EQ(reg.ListValueNames(store.Default_JoyStick_Path).size(), 40u);
+    EXPECT_EQ(reg.List_Value_Names(store.Default_JoyStick_Path).size(), 40u);
 
     Mdl_TL again(reg);
     again.Load_Current_Player();
@@ -229,12 +229,12 @@ TEST_F(Store_Fixture, CreatingAPlayerTakesEachGroupFromItsOwnSource) {
     EXPECT_EQ(Read(bob + "\\MOUSE", "Fast"), "Mouse2");
     EXPECT_EQ(Read(bob + "\\JOYSTICK", "Fire"), "")
         << "a source that does not exist gives empty texts";
-    EXPECT_EQ(reg.ListValueNames(bob + "\\Keys").size(), 69u);
-    EXPECT_EQ(reg.ListValueNames(bob + "\\MOUSE").size(), 23u);
-    EXPECT_EQ(reg.ListValueNames(bob + "\\JOYSTICK").size(), 40u);
+    EXPECT_EQ(reg.List_Value_Names(bob + "\\Keys").size(), 69u);
+    EXPECT_EQ(reg.List_Value_Names(bob + "\\MOUSE").size(), 23u);
+    EXPECT_EQ(reg.List_Value_Names(bob + "\\JOYSTICK").size(), 40u);
     EXPECT_EQ(reg.ListSubkeys(HKEY_LOCAL_MACHINE, bob + "\\Keys").size(), 69u);
-    EXPECT_TRUE(reg.KeyExists(bob + "\\Keys\\Move Forward"));
-    EXPECT_TRUE(reg.KeyExists(bob + "\\JOYSTICK\\Frag Table Toggle"));
+    EXPECT_TRUE(reg.Key_Exists(bob + "\\Keys\\Move Forward"));
+    EXPECT_TRUE(reg.Key_Exists(bob + "\\JOYSTICK\\Frag Table Toggle"));
     EXPECT_EQ(store.Current_Player, current);
     EXPECT_EQ(reg.ListSubkeys(HKEY_LOCAL_MACHINE, Users),
               (std::vector<std::string>{"Alice", "Bob", "Default User"}));
@@ -276,7 +276,7 @@ TEST_F(Store_Fixture, DeletingTheCurrentPlayerMakesTheFirstRemainingOneCurrent) 
     ASSERT_TRUE(store.Delete_Player("Aaron"));
     EXPECT_EQ(store.Current_Player, "Default User");
     EXPECT_EQ(Read(store.Reg_Paths.Config, "Default User"), "Default User");
-    EXPECT_FALSE(reg.KeyExists(Users + "\\Aaron"));
+    EXPECT_FALSE(reg.Key_Exists(Users + "\\Aaron"));
     EXPECT_EQ(reg.ListSubkeys(HKEY_LOCAL_MACHINE, Users),
               (std::vector<std::string>{"Default User", "Zed"}));
 

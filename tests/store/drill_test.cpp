@@ -151,7 +151,7 @@ TEST_F(Drill, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         if (begun > done) ++midCommit;
 
         Registry registry(file);
-        ASSERT_TRUE(registry.readStatus()) << registry.readStatus().message;
+        ASSERT_TRUE(registry.Read_Status()) << registry.Read_Status().message;
         const long counter = Counter_Of(registry, Drill_Key);
         EXPECT_TRUE(counter == done || counter == begun)
             << "the file holds commit " << counter << "; the writer had finished " << done
@@ -202,7 +202,7 @@ TEST_F(Drill, TwoWritersAtOnceKeepEveryValue) {
             << "a writer failed (its message is above)";
     }
     Registry registry(file);
-    ASSERT_TRUE(registry.readStatus()) << registry.readStatus().message;
+    ASSERT_TRUE(registry.Read_Status()) << registry.Read_Status().message;
     int missing = 0;
     for (const char* writer : {"A", "B"})
         for (int k = 0; k < commits; ++k) {

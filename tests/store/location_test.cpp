@@ -21,13 +21,13 @@ namespace fs = std::filesystem;
 using tl::test::Scoped_Env;
 using tl::test::TempDir;
 
-const char kHeader[] =
+const char Header_Text[] =
     "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
-const char kGameBlock[] =
+const char Game_Block[] =
     "\n[Software\\\\Wow6432Node\\\\Brightmoor Entertainment Company\\\\Tolvane\\\\v1.0] "
     "1797118788\n"
     "#time=1dc1234abcd0000\n\"Install Path\"=\"C:\\\\Games\\\\Tolvane\\\\\"\n";
-const char kOtherBlock[] =
+const char Other_Block[] =
     "\n[Software\\\\Wine\\\\Drives] 1797118788\n#time=1dc1234abcd0000\n\"a:\"=\"floppy\"\n";
 
 // A home folder of the test's own: HOME points at it and the other variables the choice reads
@@ -50,9 +50,9 @@ class Location_Test : public ::testing::Test {
     std::string Make_Prefix(const std::string& dir, bool game, int age = 100) {
         fs::create_directories(dir + "/drive_c");
         fs::create_directories(dir + "/dosdevices");
-        std::string text = kHeader;
-        text += kOtherBlock;
-        if (game) text += kGameBlock;
+        std::string text = Header_Text;
+        text += Other_Block;
+        if (game) text += Game_Block;
         tl::test::Write_File(dir + "/system.reg", text);
         Set_Age(dir + "/system.reg", age);
         return dir;
@@ -96,11 +96,11 @@ TEST_P(Precedence, EachRuleWinsOverTheOnesAfterIt) {
     if (c.dotWine) Make_Prefix(home() + "/.wine", false);
     Scoped_Env env("WINEPREFIX",
                    c.winePrefix ? std::optional<std::string>(root() + "/env") : std::nullopt);
-    tl::LocationRequest request;
+    tl::Location_Request request;
     if (c.registry) request.registryFile = root() + "/custom.reg";
     if (c.prefix) request.prefixDir = root() + "/named";
 
-    tl::RegistryChoice choice = tl::Choose_Registry(request);
+    tl::Registry_Choice choice = tl::Choose_Registry(request);
 
     EXPECT_EQ(choice.file, root() + "/" + c.expectedFile);
     EXPECT_NE(choice.reason.find(c.reasonHas), std::string::npos) << choice.reason;
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Location_Test, OwnFileFollowsXdgConfigHome) {
     Scoped_Env config("XDG_CONFIG_HOME", root() + "/config/");
-    tl::RegistryChoice choice = tl::Choose_Registry({});
+    tl::Registry_Choice choice = tl::Choose_Registry({});
     EXPECT_EQ(choice.file, root() + "/config/tlconfig/system.reg");
     EXPECT_FALSE(choice.prefix);
 
@@ -150,13 +150,13 @@ TEST_F(Location_Test, RelativeNamesAreMadeAbsolute) {
     fs::path old = fs::current_path();
     fs::current_path(root());
 
-    tl::LocationRequest byFile;
+    tl::Location_Request byFile;
     byFile.registryFile = "p/../p/./system.reg";
-    tl::RegistryChoice file = tl::Choose_Registry(byFile);
-    tl::LocationRequest byPrefix;
+    tl::Registry_Choice file = tl::Choose_Registry(byFile);
+    tl::Location_Request byPrefix;
     byPrefix.prefixDir = "p/";
-    tl::RegistryChoice prefix = tl::Choose_Registry(byPrefix);
-    tl::RegistryChoice env;
+    tl::Registry_Choice prefix = tl::Choose_Registry(byPrefix);
+    tl::Registry_Choice env;
     {
         Scoped_Env wineprefix("WINEPREFIX", "p");
         env = tl::Choose_Registry({});
@@ -175,10 +175,10 @@ TEST_F(Location_Test, RelativeNamesAreMadeAbsolute) {
 TEST_F(Location_Test, RegistryFileBelongsToAPrefixOnlyWhenItLooksLikeOne) {
     Make_Prefix(root() + "/wine", false);
     fs::create_directories(root() + "/plain");
-    tl::test::Write_File(root() + "/plain/system.reg", kHeader);
-    tl::test::Write_File(root() + "/wine/copy.reg", kHeader);
+    tl::test::Write_File(root() + "/plain/system.reg", Header_Text);
+    tl::test::Write_File(root() + "/wine/copy.reg", Header_Text);
     fs::create_directories(root() + "/onlydrive/drive_c");
-    tl::test::Write_File(root() + "/onlydrive/system.reg", kHeader);
+    tl::test::Write_File(root() + "/onlydrive/system.reg", Header_Text);
 
     struct {
         std::string file;
@@ -191,9 +191,9 @@ TEST_F(Location_Test, RegistryFileBelongsToAPrefixOnlyWhenItLooksLikeOne) {
         {root() + "/missing/system.reg", std::nullopt},
     };
     for (const auto& c : cases) {
-        tl::LocationRequest request;
+        tl::Location_Request request;
         request.registryFile = c.file;
-        tl::RegistryChoice choice = tl::Choose_Registry(request);
+        tl::Registry_Choice choice = tl::Choose_Registry(request);
         EXPECT_EQ(choice.file, c.file);
         EXPECT_EQ(choice.prefix, c.prefix) << c.file;
         EXPECT_NE(choice.reason.find(c.file), std::string::npos) << choice.reason;
@@ -208,7 +208,7 @@ TEST_F(Location_Test, SeveralPrefixesNewestWinsAndTheOthersAreListed) {
     std::string middle = Make_Prefix(home() + "/.local/share/bottles/bottles/Tolvane", true, 500);
     Make_Prefix(home() + "/Games/other-game", false, 1);  // newer, but without the game
 
-    tl::RegistryChoice choice = tl::Choose_Registry({});
+    tl::Registry_Choice choice = tl::Choose_Registry({});
 
     EXPECT_EQ(choice.file, newest + "/system.reg");
     EXPECT_EQ(choice.prefix, newest);
@@ -321,7 +321,7 @@ TEST_F(Location_Test, NoneFoundFallsBack) {
     fs::create_directories(home() + "/Games/not-a-prefix");
     EXPECT_TRUE(tl::Find_Game_Prefixes().empty());
 
-    tl::RegistryChoice choice = tl::Choose_Registry({});
+    tl::Registry_Choice choice = tl::Choose_Registry({});
     EXPECT_EQ(choice.file, home() + "/.config/tlconfig/system.reg");
     EXPECT_TRUE(choice.others.empty());
 }

@@ -19,7 +19,7 @@
 namespace tl {
 
 // Failures show a value as its type and bytes.
-void PrintTo(const RegValue& value, std::ostream* out) {
+void PrintTo(const Reg_Value& value, std::ostream* out) {
     *out << "type " << value.type << ":";
     for (unsigned char c : value.data) {
         char byte[4];
@@ -47,7 +47,7 @@ std::string Utf16(std::u16string_view units) {
     return bytes;
 }
 
-RegValue Sz(std::u16string_view text) {
+Reg_Value Sz(std::u16string_view text) {
     return {REG_SZ, Utf16(text) + std::string(2, '\0')};
 }
 
@@ -59,12 +59,12 @@ std::string Reg5(std::string_view text) {
 }
 
 // Everything a key holds, its subkeys by their path below it.
-using Tree = std::map<std::string, std::map<std::string, RegValue>>;
+using Tree = std::map<std::string, std::map<std::string, Reg_Value>>;
 
 void Snapshot(Registry& reg, const std::string& path, const std::string& below, Tree& tree) {
     auto& values = tree[below];
-    for (const std::string& name : reg.ListValueNames(path))
-        values[name] = *reg.ReadValue(path, name);
+    for (const std::string& name : reg.List_Value_Names(path))
+        values[name] = *reg.Read_Value(path, name);
     for (const std::string& sub : reg.ListSubkeys(HKEY_LOCAL_MACHINE, path))
         Snapshot(reg, path + "\\" + sub, below + "\\" + sub, tree);
 }
@@ -79,7 +79,7 @@ Tree Player_Tree(Registry& reg, const std::string& player) {
 struct Value_Case {
     const char* key;  // below the player
     std::string name;
-    RegValue value;
+    Reg_Value value;
 };
 
 // Texts and types a player may hold; `wide` adds what only a Version 5.00 file can carry.
@@ -131,9 +131,9 @@ struct Share_Fixture : ::testing::Test {
         for (const auto& v : values) {
             const std::string path = Users + "\\" + player + "\\" + v.key;
             into.CreateKeyPath(HKEY_LOCAL_MACHINE, path);
-            into.WriteValue(path, v.name, v.value);
+            into.Write_Value(path, v.name, v.value);
         }
-        ASSERT_TRUE(scope.commit());
+        ASSERT_TRUE(scope.Commit());
     }
 
     Status Import_Text(const std::string& bytes, const std::string& newName = "",
@@ -171,7 +171,7 @@ TEST_F(Share_Fixture, PlayersRoundTripThroughBothFormatsIntoBothArchitectures) {
         Status imported = Import_Player(targetStore, out, "", false);
         ASSERT_TRUE(imported) << imported.message;
         EXPECT_EQ(Player_Tree(target, player), Player_Tree(reg, player));
-        EXPECT_FALSE(target.KeyExists(Users + "\\" + player + "\\Other"));
+        EXPECT_FALSE(target.Key_Exists(Users + "\\" + player + "\\Other"));
 
         // And once more under a new name, beside the original.
         imported = Import_Player(targetStore, out, "Copy", false);
@@ -261,7 +261,7 @@ TEST_F(Share_Fixture, ImportReadsTheSpellingsAndLineEndsRegeditAccepts) {
     struct Case {
         const char* what;
         std::string bytes;
-        std::vector<std::pair<std::string, RegValue>> expect;  // in Ann\Keys
+        std::vector<std::pair<std::string, Reg_Value>> expect;  // in Ann\Keys
     } cases[] = {
         {"LF only",
          Reg5("Windows Registry Editor Version 5.00\n\n" + key5 + "\n\"a\"=\"1\"\n"),
@@ -297,11 +297,11 @@ TEST_F(Share_Fixture, ImportReadsTheSpellingsAndLineEndsRegeditAccepts) {
         const Status status = Import_Text(c.bytes);
         ASSERT_TRUE(status) << status.message;
         for (const auto& [name, value] : c.expect) {
-            const auto got = reg.ReadValue(Users + "\\Ann\\Keys", name);
+            const auto got = reg.Read_Value(Users + "\\Ann\\Keys", name);
             ASSERT_TRUE(got) << name;
             EXPECT_EQ(*got, value) << name;
         }
-        EXPECT_EQ(reg.ListValueNames(Users + "\\Ann\\Keys").size(), c.expect.size());
+        EXPECT_EQ(reg.List_Value_Names(Users + "\\Ann\\Keys").size(), c.expect.size());
     }
     // The file is a 64-bit prefix's: the player went where the 32-bit game looks.
     const std::string text = Read_File(file);
@@ -396,7 +396,7 @@ TEST_F(Share_Fixture, AnExistingPlayerIsReplacedOnlyWithAgreement) {
     const std::string ann = Users + "\\Ann";
     EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, ann + "\\Keys", "Attack", "-"), "new");
     // The file's Keys replace the player's whole; what the file does not hold stays.
-    EXPECT_FALSE(reg.ReadValue(ann + "\\Keys", "Stale"));
+    EXPECT_FALSE(reg.Read_Value(ann + "\\Keys", "Stale"));
     EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, ann + "\\MOUSE", "Invert Y", "-"), "0");
     EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, ann + "\\Notes", "keep", "-"), "me");
 }
@@ -435,14 +435,14 @@ TEST_F(Share_Fixture, ImportUnderANewNameRenamesEveryKey) {
 }
 
 // Counts the commits that reach the file, and can refuse them.
-struct Counting_Guard : CommitGuard {
+struct Counting_Guard : Commit_Guard {
     int begins = 0;
     bool refuse = false;
-    Status begin() override {
+    Status Begin() override {
         ++begins;
-        return refuse ? Status::failure("Wine is running for this prefix.") : Status::success();
+        return refuse ? Status::Failure("Wine is running for this prefix.") : Status::Success();
     }
-    void end() override {}
+    void End() override {}
 };
 
 TEST_F(Share_Fixture, ImportIsOneCommitAndARefusedCommitWritesNothing) {
@@ -450,7 +450,7 @@ TEST_F(Share_Fixture, ImportIsOneCommitAndARefusedCommitWritesNothing) {
     std::string bytes;
     ASSERT_TRUE(Player_Reg_Text(store, "Ann", Reg_Format::Version5, bytes));
     auto guard = std::make_shared<Counting_Guard>();
-    reg.setCommitGuard(guard);
+    reg.Set_Commit_Guard(guard);
 
     guard->refuse = true;
     const std::string before = Read_File(file);
@@ -545,7 +545,7 @@ TEST_F(Share_Fixture, WineRegeditImportsOurExportsToTheSameValues) {
         for (const Value_Case& v : expected) {
             SCOPED_TRACE(player + "\\" + v.key + " : " + v.name);
             // A 64-bit regedit writes the plain path, a 32-bit one lands below Wow6432Node.
-            std::optional<RegValue> got;
+            std::optional<Reg_Value> got;
             for (const char* view : {"Software", "Software\\Wow6432Node"}) {
                 Key_Path path;
                 const std::string full = std::string(view) +

@@ -55,7 +55,7 @@ TEST(Registry, ReadsEveryShapeOfValueAsTheOriginalWould) {
     EXPECT_TRUE(reg.ListSubkeys(HKEY_LOCAL_MACHINE, "Game\\Shapes").empty());
     // Reading changes nothing, and creates nothing.
     EXPECT_EQ(Read_File(file), Shapes);
-    EXPECT_FALSE(reg.KeyExists("Game\\Nowhere"));
+    EXPECT_FALSE(reg.Key_Exists("Game\\Nowhere"));
 }
 
 TEST(Registry, EveryFixtureSurvivesLoadAndSaveByteForByte) {
@@ -133,7 +133,7 @@ TEST(Registry, WritesNewKeysAsWineWould) {
     reg.WriteStringValue(HKEY_LOCAL_MACHINE, "Game\\A\\B", "Name",
                          "caf\xC3\xA9"
                          "a \"q\" \\ line\nend");
-    ASSERT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+    ASSERT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
     const std::string text = Read_File(file);
     ASSERT_TRUE(text.starts_with(Header)) << text;
     // No block for the keys that only hold subkeys; the value escaped the Wine way.
@@ -171,7 +171,7 @@ TEST(Registry, TextsSurviveTheRoundTrip) {
         int i = 0;
         for (const auto& t : texts)
             reg.WriteStringValue(HKEY_LOCAL_MACHINE, "T", "v" + std::to_string(i++), t);
-        ASSERT_TRUE(scope.commit());
+        ASSERT_TRUE(scope.Commit());
     }
     Registry again(file);
     int i = 0;
@@ -208,7 +208,7 @@ TEST(Registry, ListsSubkeysInWineOrder) {
         for (const char* name : {"Z", "B", "AB", "A B", "a", "_x", "^", "[y"})
             reg.CreateKeyPath(HKEY_LOCAL_MACHINE, std::string("K\\") + name);
         reg.CreateKeyPath(HKEY_LOCAL_MACHINE, "K\\a\\C");
-        ASSERT_TRUE(scope.commit());
+        ASSERT_TRUE(scope.Commit());
     }
     EXPECT_EQ(reg.ListSubkeys(HKEY_LOCAL_MACHINE, "K"),
               (std::vector<std::string>{"[y", "^", "_x", "a", "A B", "AB", "B", "Z"}));
@@ -239,10 +239,10 @@ TEST(Registry, DeletesAWholeSubtree) {
             reg.CreateKeyPath(HKEY_LOCAL_MACHINE, std::string("U\\Bob\\") + group + "\\Sub");
         }
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, "U\\Bobby\\Keys", "v", "keep");
-        ASSERT_TRUE(scope.commit());
+        ASSERT_TRUE(scope.Commit());
     }
     reg.DeleteKeyPath(HKEY_LOCAL_MACHINE, "u\\bob");
-    ASSERT_TRUE(reg.lastStatus());
+    ASSERT_TRUE(reg.Last_Status());
     EXPECT_EQ(reg.ListSubkeys(HKEY_LOCAL_MACHINE, "U"), std::vector<std::string>{"Bobby"});
     const std::string text = Read_File(file);
     EXPECT_EQ(text.find("Bob\\\\"), std::string::npos) << text;
@@ -264,8 +264,8 @@ TEST(Registry, AnEmptyPartNamesNoKey) {
     EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, "Game\\\\Shapes", "Plain", "d"), "d");
     for (const char* path : {"Game\\\\Keys", "Game\\", "\\Game", ""}) {
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, path, "x", "y");
-        EXPECT_FALSE(reg.lastStatus()) << path;
-        EXPECT_NE(reg.lastStatus().message.find("empty part"), std::string::npos);
+        EXPECT_FALSE(reg.Last_Status()) << path;
+        EXPECT_NE(reg.Last_Status().message.find("empty part"), std::string::npos);
     }
     EXPECT_EQ(Read_File(file), Shapes);
 }
@@ -294,10 +294,10 @@ TEST(Registry, AScopeWritesOnceOrNotAtAll) {
         {
             Scope inner(reg);
             reg.WriteStringValue(HKEY_LOCAL_MACHINE, "Game\\Shapes", "Other", "two");
-            ASSERT_TRUE(inner.commit());
+            ASSERT_TRUE(inner.Commit());
             EXPECT_EQ(Read_File(file), Shapes) << "only the outermost scope writes";
         }
-        ASSERT_TRUE(outer.commit());
+        ASSERT_TRUE(outer.Commit());
     }
     Registry fresh(file);
     EXPECT_EQ(fresh.ReadStringValue(HKEY_LOCAL_MACHINE, "Game\\Shapes", "Plain", ""), "one");
@@ -315,7 +315,7 @@ TEST(Registry, KeepsThePermissionsOfTheFile) {
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
     Registry reg(file);
     reg.WriteStringValue(HKEY_LOCAL_MACHINE, "Game\\Shapes", "Plain", "x");
-    ASSERT_TRUE(reg.lastStatus());
+    ASSERT_TRUE(reg.Last_Status());
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -325,11 +325,11 @@ TEST(Registry, AFileThatDoesNotExistIsCreatedWithItsFolder) {
     TempDir dir;
     const std::string file = dir.file("deep/er/system.reg");
     Registry reg(file);
-    EXPECT_TRUE(reg.readStatus());
+    EXPECT_TRUE(reg.Read_Status());
     EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, "A", "b", "d"), "d");
     EXPECT_FALSE(fs::exists(file));
     reg.WriteStringValue(HKEY_LOCAL_MACHINE, "A", "b", "c");
-    ASSERT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+    ASSERT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
     EXPECT_TRUE(Read_File(file).starts_with(Header));
 }
 
@@ -375,7 +375,7 @@ TEST(Registry, AFailedCommitSaysWhyAndLeavesTheFileAlone) {
         {
             Scope scope(reg);
             reg.WriteStringValue(HKEY_LOCAL_MACHINE, "Game", "x", "y");
-            const Status status = scope.commit();
+            const Status status = scope.Commit();
             EXPECT_FALSE(status) << c.what;
             EXPECT_NE(status.message.find(c.expect), std::string::npos)
                 << c.what << ": " << status.message;
@@ -387,7 +387,7 @@ TEST(Registry, AFailedCommitSaysWhyAndLeavesTheFileAlone) {
         }
         // Without a scope the same failure is reported too.
         reg.WriteStringValue(HKEY_LOCAL_MACHINE, "Game", "x", "y");
-        EXPECT_FALSE(reg.lastStatus()) << c.what;
+        EXPECT_FALSE(reg.Last_Status()) << c.what;
     }
 }
 
@@ -404,8 +404,8 @@ TEST(Registry, TwoWritersInTurnKeepEachOthersValues) {
         first.WriteStringValue(HKEY_LOCAL_MACHINE, "Game\\First", "n" + std::to_string(i), "1");
         Scope two(second);
         second.WriteStringValue(HKEY_LOCAL_MACHINE, "Game\\Second", "n" + std::to_string(i), "2");
-        ASSERT_TRUE(one.commit());
-        ASSERT_TRUE(two.commit());
+        ASSERT_TRUE(one.Commit());
+        ASSERT_TRUE(two.Commit());
     }
     Registry check(file);
     for (int i = 0; i < 20; ++i) {
@@ -430,7 +430,7 @@ TEST(Registry, ASaveThatChangesNothingLeavesTheFileAlone) {
     const std::string jump = reg.ReadStringValue(HKEY_LOCAL_MACHINE, key, "Jump", "");
     EXPECT_EQ(jump, "Space");
     reg.WriteStringValue(HKEY_LOCAL_MACHINE, key, "Jump", jump);
-    ASSERT_TRUE(reg.lastStatus());
+    ASSERT_TRUE(reg.Last_Status());
     EXPECT_EQ(Read_File(file), before);
 }
 
@@ -440,7 +440,7 @@ TEST(Registry, AWin64FileIsSeenThroughThe32BitView) {
         test::Copy_Fixture("win64-tolvane-default-system.reg", dir.file("system.reg"));
     const std::string before = Read_File(file);
     Registry reg(file);
-    EXPECT_TRUE(reg.redirects32());
+    EXPECT_TRUE(reg.Redirects_32());
     const std::string game = "SOFTWARE\\Brightmoor Entertainment Company\\Tolvane";
     EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, game + "\\v1.0", "Install Path", ""),
               "C:\\Games\\Tolvane\\");
@@ -449,7 +449,7 @@ TEST(Registry, AWin64FileIsSeenThroughThe32BitView) {
               "J\xC3\xBCrgen Gr\xC3\xB6\xC3\x9F"
               "e");
     reg.WriteStringValue(HKEY_LOCAL_MACHINE, game + "\\Users\\Alice\\Keys", "Jump", "Space");
-    ASSERT_TRUE(reg.lastStatus());
+    ASSERT_TRUE(reg.Last_Status());
     const std::string after = Read_File(file);
     EXPECT_NE(after.find("\n[Software\\\\Wow6432Node\\\\Brightmoor Entertainment "
                          "Company\\\\Tolvane\\\\Users\\\\Alice\\\\Keys] "),
@@ -476,9 +476,9 @@ TEST(Registry, AValueThatIsNotAStringIsNeverChangedByARead) {
     const std::string file = dir.file("system.reg");
     Write_File(file, Shapes);
     Registry reg(file);
-    EXPECT_EQ(reg.ReadValue("Game\\Shapes", "Dword"),
-              (RegValue{REG_DWORD, std::string("\x2a\0\0\0", 4)}));
-    reg.WriteValue("Game\\Shapes", "Bin", RegValue{REG_BINARY, std::string(40, '\x7f')});
+    EXPECT_EQ(reg.Read_Value("Game\\Shapes", "Dword"),
+              (Reg_Value{REG_DWORD, std::string("\x2a\0\0\0", 4)}));
+    reg.Write_Value("Game\\Shapes", "Bin", Reg_Value{REG_BINARY, std::string(40, '\x7f')});
     const std::string text = Read_File(file);
     // Wrapped at Wine's column, continuation lines indented by two spaces.
     EXPECT_NE(text.find("\"Bin\"=hex:" +
@@ -490,7 +490,7 @@ TEST(Registry, AValueThatIsNotAStringIsNeverChangedByARead) {
                         "\\\n  7f,"),
               std::string::npos)
         << text;
-    EXPECT_EQ(reg.ReadValue("Game\\Shapes", "Bin")->data, std::string(40, '\x7f'));
+    EXPECT_EQ(reg.Read_Value("Game\\Shapes", "Bin")->data, std::string(40, '\x7f'));
 }
 
 }  // namespace
@@ -504,24 +504,24 @@ TEST(Registry, KeyNamesLongerThanWindowsAllowsAreRefused) {
     const std::string file = dir.file("system.reg");
     Registry reg(file);
     reg.CreateKeyPath(HKEY_LOCAL_MACHINE, "K\\" + std::string(255, 'k'));
-    ASSERT_TRUE(reg.lastStatus()) << reg.lastStatus().message;
+    ASSERT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
     const std::string before = test::Read_File(file);
     reg.CreateKeyPath(HKEY_LOCAL_MACHINE, "K\\" + std::string(256, 'k'));
-    EXPECT_FALSE(reg.lastStatus());
+    EXPECT_FALSE(reg.Last_Status());
     reg.WriteStringValue(HKEY_LOCAL_MACHINE, std::string(256, 'k') + "\\K", "v", "t");
-    EXPECT_FALSE(reg.lastStatus());
-    EXPECT_NE(reg.lastStatus().message.find("255"), std::string::npos);
+    EXPECT_FALSE(reg.Last_Status());
+    EXPECT_NE(reg.Last_Status().message.find("255"), std::string::npos);
     EXPECT_EQ(test::Read_File(file), before);
 }
 
 TEST(Registry, APrefixFileThatDoesNotExistIsNotCreated) {
     test::TempDir dir;
     const std::string file = dir.file("mistyped-prefix/system.reg");
-    Registry reg(file, RegistryOptions{.createIfMissing = false});
+    Registry reg(file, Registry_Options{.createIfMissing = false});
     EXPECT_EQ(reg.ReadStringValue(HKEY_LOCAL_MACHINE, "A", "b", "d"), "d");
     reg.WriteStringValue(HKEY_LOCAL_MACHINE, "A", "b", "c");
-    EXPECT_FALSE(reg.lastStatus());
-    EXPECT_NE(reg.lastStatus().message.find(file), std::string::npos) << reg.lastStatus().message;
+    EXPECT_FALSE(reg.Last_Status());
+    EXPECT_NE(reg.Last_Status().message.find(file), std::string::npos) << reg.Last_Status().message;
     EXPECT_FALSE(std::filesystem::exists(dir.file("mistyped-prefix")));
 }
 

@@ -27,7 +27,7 @@ using tl::test::TempDir;
 
 // --- The game's key in a registry file ------------------------------------------------------
 
-const std::string kHeader =
+const std::string Header_Text =
     "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n"
     "[Software\\\\Classes\\\\.txt] 1797118788\n#time=1dc1234abcd0000\n@=\"txtfile\"\n\n";
 
@@ -92,7 +92,7 @@ TEST_P(Game_Key, IsToldAsWineWouldReadIt) {
     const Key_Case& c = GetParam();
     TempDir temp;
     std::string file = temp.file("system.reg");
-    tl::test::Write_File(file, kHeader + c.text);
+    tl::test::Write_File(file, Header_Text + c.text);
     for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
                               std::size_t{64}, std::size_t{256 * 1024}})
         EXPECT_EQ(tl::Holds_Game_Key(file, chunk), c.game) << "chunks of " << chunk;
@@ -243,9 +243,9 @@ TEST_F(Wineserver_Test, ServerFoldersAreWhereWineKeepsThem) {
 TEST_F(Wineserver_Test, NoServerNoLockFile) {
     EXPECT_FALSE(tl::Running_Wineserver(prefix()));
     auto guard = tl::Make_Wine_Guard(prefix());
-    tl::Status status = guard->begin();
+    tl::Status status = guard->Begin();
     EXPECT_TRUE(status) << status.message;
-    guard->end();
+    guard->End();
 }
 
 TEST_F(Wineserver_Test, RunningServerIsDetectedAndRefused) {
@@ -254,7 +254,7 @@ TEST_F(Wineserver_Test, RunningServerIsDetectedAndRefused) {
 
     EXPECT_EQ(tl::Running_Wineserver(prefix()), server.pid());
     auto guard = tl::Make_Wine_Guard(prefix());
-    tl::Status status = guard->begin();
+    tl::Status status = guard->Begin();
     EXPECT_FALSE(status);
     EXPECT_EQ(status.message, "Wine is running in " + prefix() + " (wineserver pid " +
                                   std::to_string(server.pid()) +
@@ -264,9 +264,9 @@ TEST_F(Wineserver_Test, RunningServerIsDetectedAndRefused) {
     // Checked at each commit: once the server is gone, the next one goes through.
     server.stop();
     EXPECT_FALSE(tl::Running_Wineserver(prefix()));
-    status = guard->begin();
+    status = guard->Begin();
     EXPECT_TRUE(status) << status.message;
-    guard->end();
+    guard->End();
 }
 
 TEST_F(Wineserver_Test, LeftoverLockFileAndSocketWithoutServer) {
@@ -274,8 +274,8 @@ TEST_F(Wineserver_Test, LeftoverLockFileAndSocketWithoutServer) {
     tl::test::Write_File(serverDir_ + "/socket", "");
     EXPECT_FALSE(tl::Running_Wineserver(prefix()));
     auto guard = tl::Make_Wine_Guard(prefix());
-    EXPECT_TRUE(guard->begin());
-    guard->end();
+    EXPECT_TRUE(guard->Begin());
+    guard->End();
 }
 
 // Between begin() and end() the guard holds Wine's lock, so that a Wine starting meanwhile
@@ -283,13 +283,13 @@ TEST_F(Wineserver_Test, LeftoverLockFileAndSocketWithoutServer) {
 TEST_F(Wineserver_Test, GuardHoldsWinesLockUntilEnd) {
     tl::test::Write_File(lock(), "");
     auto guard = tl::Make_Wine_Guard(prefix());
-    ASSERT_TRUE(guard->begin());
+    ASSERT_TRUE(guard->Begin());
     EXPECT_EQ(Lock_Owner_Seen_From_Outside(lock()), ::getpid());
     {
         Fake_Wineserver late(lock());
         EXPECT_FALSE(late.held());
     }
-    guard->end();
+    guard->End();
     EXPECT_EQ(Lock_Owner_Seen_From_Outside(lock()), 0);
 }
 
@@ -299,16 +299,16 @@ TEST_F(Wineserver_Test, LockIsKeptAcrossProbesAndOtherGuards) {
     tl::test::Write_File(lock(), "");
     auto first = tl::Make_Wine_Guard(prefix());
     auto second = tl::Make_Wine_Guard(prefix() + "/");
-    ASSERT_TRUE(first->begin());
+    ASSERT_TRUE(first->Begin());
 
     EXPECT_FALSE(tl::Running_Wineserver(prefix()));
     EXPECT_EQ(Lock_Owner_Seen_From_Outside(lock()), ::getpid());
 
-    ASSERT_TRUE(second->begin());
-    second->end();
+    ASSERT_TRUE(second->Begin());
+    second->End();
     EXPECT_EQ(Lock_Owner_Seen_From_Outside(lock()), ::getpid());
 
-    first->end();
+    first->End();
     EXPECT_EQ(Lock_Owner_Seen_From_Outside(lock()), 0);
 }
 
@@ -327,7 +327,7 @@ TEST_F(Wineserver_Test, UpstreamServerFolderIsChecked) {
         Fake_Wineserver server(dir + "/lock");
         ASSERT_TRUE(server.held());
         EXPECT_EQ(tl::Running_Wineserver(prefix()), server.pid());
-        EXPECT_FALSE(tl::Make_Wine_Guard(prefix())->begin());
+        EXPECT_FALSE(tl::Make_Wine_Guard(prefix())->Begin());
     }
     EXPECT_FALSE(tl::Running_Wineserver(prefix()));
     fs::remove_all(dir);
@@ -342,28 +342,28 @@ TEST_F(Wineserver_Test, CommitThroughTheStoreLeavesTheFileUntouched) {
     const std::string before = tl::test::Read_File(file);
     const char* key = "Software\\Brightmoor Entertainment Company\\Tolvane\\v1.0";
     tl::Registry registry(file);
-    registry.setCommitGuard(tl::Make_Wine_Guard(prefix()));
+    registry.Set_Commit_Guard(tl::Make_Wine_Guard(prefix()));
     {
         Fake_Wineserver server(lock());
         ASSERT_TRUE(server.held());
 
         registry.WriteStringValue(tl::HKEY_LOCAL_MACHINE, key, "Install Path", "D:\\Tolvane\\");
-        EXPECT_FALSE(registry.lastStatus());
-        EXPECT_NE(registry.lastStatus().message.find("Wine is running in " + prefix()),
+        EXPECT_FALSE(registry.Last_Status());
+        EXPECT_NE(registry.Last_Status().message.find("Wine is running in " + prefix()),
                   std::string::npos)
-            << registry.lastStatus().message;
+            << registry.Last_Status().message;
 
         tl::Scope scope(registry);
         registry.CreateKeyPath(tl::HKEY_LOCAL_MACHINE, std::string(key) + "\\Extra");
         registry.WriteStringValue(tl::HKEY_LOCAL_MACHINE, key, "Install Path", "E:\\");
-        tl::Status status = scope.commit();
+        tl::Status status = scope.Commit();
         EXPECT_FALSE(status);
         EXPECT_NE(status.message.find("wineserver -k"), std::string::npos) << status.message;
         EXPECT_EQ(tl::test::Read_File(file), before);
     }
     // Wine has gone: the same write now lands.
     registry.WriteStringValue(tl::HKEY_LOCAL_MACHINE, key, "Install Path", "D:\\Tolvane\\");
-    EXPECT_TRUE(registry.lastStatus()) << registry.lastStatus().message;
+    EXPECT_TRUE(registry.Last_Status()) << registry.Last_Status().message;
     EXPECT_NE(tl::test::Read_File(file), before);
     EXPECT_EQ(registry.ReadStringValue(tl::HKEY_LOCAL_MACHINE, key, "Install Path", ""),
               "D:\\Tolvane\\");
@@ -395,7 +395,7 @@ TEST(Real_Wineserver, IsDetected) {
     ASSERT_TRUE(pid) << "no server found in "
                      << ::testing::PrintToString(tl::Wineserver_Dirs(prefix));
     EXPECT_GT(*pid, 0);
-    tl::Status status = tl::Make_Wine_Guard(prefix)->begin();
+    tl::Status status = tl::Make_Wine_Guard(prefix)->Begin();
     EXPECT_FALSE(status);
     EXPECT_NE(status.message.find(std::to_string(*pid)), std::string::npos) << status.message;
 

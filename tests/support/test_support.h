@@ -38,10 +38,10 @@ void Turn_Into_Folder(const std::string& file);
 void Put_File_Back(const std::string& file, const std::string& bytes);
 
 // Refuses every save, as the guard does while a wineserver runs for the prefix.
-class Refusing_Guard : public CommitGuard {
+class Refusing_Guard : public Commit_Guard {
   public:
-    Status begin() override { return Status::failure("a wineserver is running for this prefix"); }
-    void end() override {}
+    Status Begin() override { return Status::Failure("a wineserver is running for this prefix"); }
+    void End() override {}
 };
 
 // Sets or clears an environment variable for one test and puts the old value back.

@@ -69,7 +69,7 @@ struct Dialog_World {
     void Put(const std::string& key, const std::string& name, const std::string& text) {
         Scope scope(*registry);
         registry->WriteStringValue(HKEY_LOCAL_MACHINE, key, name, text);
-        QVERIFY(scope.commit().ok);
+        QVERIFY(scope.Commit().ok);
     }
     // Makes `player` the current one, as another program would, and has the store read it.
     void Make_Current(const std::string& player) {

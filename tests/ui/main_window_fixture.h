@@ -32,7 +32,7 @@ inline Status Write_Elsewhere(const std::string& file, const std::string& key,
     Registry other(file);
     Scope scope(other);
     other.WriteStringValue(HKEY_LOCAL_MACHINE, key, name, text);
-    return scope.commit();
+    return scope.Commit();
 }
 
 inline std::string Read_Elsewhere(const std::string& file, const std::string& key,
@@ -55,7 +55,7 @@ class Main_Window_Fixture {
         registry.WriteStringValue(HKEY_LOCAL_MACHINE, Ip_Key, "Server Address", "10.0.0.7");
         registry.WriteStringValue(HKEY_LOCAL_MACHINE, Multiplayer_Key, "Character", "3");
         prepared = store.Create_Player("Alice", "Default User", "Default User", "Default User");
-        if (prepared) prepared = scope.commit();
+        if (prepared) prepared = scope.Commit();
         // Message boxes are recorded, never shown.
         saved_error_ = Messages::error;
         Messages::error = [this](QWidget*, const QString& title, const QString& text) {
@@ -90,7 +90,7 @@ class Main_Window_Fixture {
     // Clicks a quick button and returns the dialog that it opened, shown and active.
     Tl_Dialog* Open(const char* button, const char* form) {
         Click(button);
-        Tl_Dialog* dialog = window->host().Loaded(QString::fromLatin1(form));
+        Tl_Dialog* dialog = window->Host().Loaded(QString::fromLatin1(form));
         if (dialog && !QTest::qWaitForWindowActive(dialog)) return nullptr;
         return dialog;
     }

@@ -250,7 +250,7 @@ void Tst_Keys::otherPlayerWritesOnlyItsKey() {
         world.Put(Keys_Of("Alice"), "Kick", "K");            // row 42, not shown
         world.Put(Keys_Of("Alice"), "Quick Taunt 10", "0");  // row 68, not shown
         world.Put(Keys_Of("Alice"), "Not Ours", "kept");
-        QVERIFY(batch.commit().ok);
+        QVERIFY(batch.Commit().ok);
     }
     const std::string defaultBefore = world.On_Disk(Keys_Of("Default User"), "Move Forward");
     Tl_Dialog* dialog = world.Open();
@@ -322,7 +322,7 @@ void Tst_Keys::switchingPlayerThenEscapeWritesNothing() {
     QVERIFY(world.main.isEnabled());
     QCOMPARE(test::Read_File(world.file), before);
     QCOMPARE(world.store->Reg_Paths.Keys, Keys_Of("Alice"));
-    QCOMPARE(world.store->Tbl_Keys.text(6), std::string("J"));
+    QCOMPARE(world.store->Tbl_Keys.Text(6), std::string("J"));
 }
 
 void Tst_Keys::noPlayerKeyShowsNothingAndWritesNothing() {

@@ -141,7 +141,7 @@ void Tst_Mouse::buttonTexts() {
               "Nudge", "Lamp", "Map", "Walk Forward", "Walk Backward", "Strafe Left"})
             if (stored != "<unset>")
                 world.Put(Mouse_Of("Default User"), name, stored.toStdString());
-        QVERIFY(batch.commit().ok);
+        QVERIFY(batch.Commit().ok);
     }
     Tl_Dialog* dialog = world.Open();
     for (int i = 0; i < 13; ++i) {
@@ -247,7 +247,7 @@ void Tst_Mouse::axisTexts() {
             if (first != "<unset>") world.Put(mouse, name, first.toStdString());
         for (const char* name : {"Strafing", "Free Look"})
             if (second != "<unset>") world.Put(mouse, name, second.toStdString());
-        QVERIFY(batch.commit().ok);
+        QVERIFY(batch.Commit().ok);
     }
     Tl_Dialog* dialog = world.Open();
     QCOMPARE(Chosen(dialog, "Opt_Axis_X"), option);
@@ -315,7 +315,7 @@ void Tst_Mouse::untouchedRowsKept() {
     {
         Scope batch(*world.registry);
         for (const auto& [name, text] : kept) world.Put(mouse, name, text);
-        QVERIFY(batch.commit().ok);
+        QVERIFY(batch.Commit().ok);
     }
     Accept(world.Open());
     for (const auto& [name, text] : kept) QCOMPARE(world.On_Disk(mouse, name), text);

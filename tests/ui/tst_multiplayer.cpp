@@ -313,9 +313,9 @@ void Tst_MultiPlayer::escapeReloadsBothTables() {
     f.Key(Qt::Key_Escape);
     QVERIFY(f.Closed_Back_To_Main(dialog));
     QCOMPARE(Read_File(f.file), changed);
-    QCOMPARE(f.store->Tbl_IP.text(0), std::string("10.9.9.9"));
-    QCOMPARE(f.store->Tbl_Multiplayer.text(5), std::string("3"));
-    QCOMPARE(f.store->Tbl_Multiplayer.text(7), std::string());
+    QCOMPARE(f.store->Tbl_IP.Text(0), std::string("10.9.9.9"));
+    QCOMPARE(f.store->Tbl_Multiplayer.Text(5), std::string("3"));
+    QCOMPARE(f.store->Tbl_Multiplayer.Text(7), std::string());
     QCOMPARE(f.Label("Lbl_Current_Ip"), QString("10.0.0.7"));
     QCOMPARE(f.Label("Lbl_Current_Char"), QString("Marcus Hale"));
 
@@ -381,8 +381,8 @@ void Tst_MultiPlayer::failedSaveKeepsDialogAndInput() {
     QVERIFY2(f.errors[0].contains("multiplayer"), qPrintable(f.errors[0]));
     QCOMPARE(Box(dialog, "Txt_IP")->text(), QString("new.server"));
     QCOMPARE(Box(dialog, "Txt_Char")->text(), QString("6"));
-    QCOMPARE(f.store->Tbl_IP.text(0), std::string("10.0.0.7"));
-    QCOMPARE(f.store->Tbl_Multiplayer.text(5), std::string("3"));
+    QCOMPARE(f.store->Tbl_IP.Text(0), std::string("10.0.0.7"));
+    QCOMPARE(f.store->Tbl_Multiplayer.Text(5), std::string("3"));
     QCOMPARE(f.Label("Lbl_Current_Ip"), QString("10.0.0.7"));
     QCOMPARE(f.Label("Lbl_Current_Char"), QString("Marcus Hale"));
 

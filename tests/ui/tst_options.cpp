@@ -431,7 +431,7 @@ void Tst_Options::mapWordsCombined() {
             Check(dialog, 7)->setChecked(rotate);
             Check(dialog, 8)->setChecked(overlay);
             Accept(dialog);
-            QCOMPARE(world.store->Tbl_Options.text(0),
+            QCOMPARE(world.store->Tbl_Options.Text(0),
                      std::string(rotate ? "mapoverlay" : "mapoffscreen") + " " +
                          (overlay ? "maporiented" : "mapaligned"));
         }
@@ -511,8 +511,8 @@ void Tst_Options::acceptRewritesEveryRowAndCloses() {
         {&world.store->Tbl_Cheats, Cheats},   {&world.store->Tbl_Options, Options},
         {&world.store->Tbl_Install, Install}, {&world.store->Tbl_RCP, Rcp}};
     for (const auto& [table, key] : tables)
-        for (int r = 0; r < table->size(); ++r)
-            QVERIFY2(disk(key, table->name(r)) != Missing, table->name(r).c_str());
+        for (int r = 0; r < table->Size(); ++r)
+            QVERIFY2(disk(key, table->Name(r)) != Missing, table->Name(r).c_str());
     // The game key stays where Wine keeps a 32-bit program's keys on a 64-bit prefix.
     const std::string text = test::Read_File(world.file);
     QVERIFY(text.find("[Software\\\\Wow6432Node\\\\Brightmoor Entertainment Company\\\\Tolvane"
@@ -573,7 +573,7 @@ void Tst_Options::failedSaveKeepsDialogAndInput() {
     QCOMPARE(Gamma(dialog)->value(), 3);
     QVERIFY(Check(dialog, 2)->isChecked());
     // The tables are as before the attempt: the volume row still holds the slider position.
-    QCOMPARE(world.store->Tbl_Sound.text(0), std::string("25"));
+    QCOMPARE(world.store->Tbl_Sound.Text(0), std::string("25"));
 
     test::Put_File_Back(world.file, good);
     Accept(dialog);

@@ -58,7 +58,7 @@ struct World : test::Dialog_World<Labels> {
                 Write(Group_Of(name, "JOYSTICK"), "Fire", "Button 1:" + name);
             }
             Write(Config, "Default User", "Bob");
-            QVERIFY(scope.commit().ok);
+            QVERIFY(scope.Commit().ok);
         }
         store->Load_Current_Player();
         main.show();
@@ -400,7 +400,7 @@ void Tst_Player::escapeHidesAndKeepsHalfTypedName() {
     {
         Scope scope(*world.registry);
         world.Write(Group_Of("Eve", "Keys"), "Jump", "E");
-        QVERIFY(scope.commit().ok);
+        QVERIFY(scope.Commit().ok);
     }
     QCOMPARE(world.Open(), dialog.data());
     QVERIFY(dialog->isVisible());
@@ -492,7 +492,7 @@ void Tst_Player::failedSaveKeepsDialogAndInput() {
     if (failure == "folder") {
         test::Turn_Into_Folder(world.file);
     } else {
-        world.registry->setCommitGuard(std::make_shared<test::Refusing_Guard>());
+        world.registry->Set_Commit_Guard(std::make_shared<test::Refusing_Guard>());
     }
     Button(dialog, qPrintable(action))->click();
     QCOMPARE(messages.errors.size(), 1);
@@ -514,7 +514,7 @@ void Tst_Player::failedSaveKeepsDialogAndInput() {
         test::Put_File_Back(world.file, good);
     } else {
         QCOMPARE(test::Read_File(world.file), good);
-        world.registry->setCommitGuard(nullptr);
+        world.registry->Set_Commit_Guard(nullptr);
     }
     Button(dialog, qPrintable(action))->click();
     QVERIFY2(messages.errors.size() == 1, qPrintable(messages.errors.join('\n')));

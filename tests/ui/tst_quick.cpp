@@ -163,7 +163,7 @@ void Tst_Quick::quickIpTypingReplacesTheAddressAndEnterSavesIt() {
     f.Key(Qt::Key_Return);
     QVERIFY(f.Closed_Back_To_Main(dialog));
     QCOMPARE(f.Label("Lbl_Current_Ip"), QString("172.16.5.4"));
-    QCOMPARE(f.store->Tbl_IP.text(0), std::string("172.16.5.4"));
+    QCOMPARE(f.store->Tbl_IP.Text(0), std::string("172.16.5.4"));
     QCOMPARE(Read_Elsewhere(f.file, Ip_Key, "Server Address"), std::string("172.16.5.4"));
 }
 
@@ -249,7 +249,7 @@ void Tst_Quick::quickIpEscapeWritesNothing() {
     f.Key(Qt::Key_Escape);
     QVERIFY(f.Closed_Back_To_Main(dialog));
     QCOMPARE(Read_File(f.file), before);
-    QCOMPARE(f.store->Tbl_IP.text(0), std::string("10.0.0.7"));
+    QCOMPARE(f.store->Tbl_IP.Text(0), std::string("10.0.0.7"));
 }
 
 void Tst_Quick::quickIpFailedSaveKeepsTheInput() {
@@ -267,7 +267,7 @@ void Tst_Quick::quickIpFailedSaveKeepsTheInput() {
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->findChild<QLineEdit*>("Txt_IP")->text(), QString("10.3.3.3"));
     QVERIFY(!f.window->isEnabled());
-    QCOMPARE(f.store->Tbl_IP.text(0), std::string("10.0.0.7"));
+    QCOMPARE(f.store->Tbl_IP.Text(0), std::string("10.0.0.7"));
     QCOMPARE(f.Label("Lbl_Current_Ip"), QString("10.0.0.7"));
 }
 
@@ -295,7 +295,7 @@ void Tst_Quick::quickCharDoubleClickStoresThePosition() {
     f.Double_Click(List(dialog, "Lst_Char"), 0);
     QVERIFY(f.Closed_Back_To_Main(dialog));
     QCOMPARE(f.Label("Lbl_Current_Char"), QString("Nobody"));
-    QCOMPARE(f.store->Tbl_Multiplayer.text(5), std::string("0"));
+    QCOMPARE(f.store->Tbl_Multiplayer.Text(5), std::string("0"));
     QCOMPARE(Read_Elsewhere(f.file, Multiplayer_Key, "Character"), std::string("0"));
     // Nothing else of the table is written.
     QCOMPARE(Read_Elsewhere(f.file, Multiplayer_Key, "Maximum Players"), std::string("<missing>"));
@@ -359,7 +359,7 @@ void Tst_Quick::quickCharFailedSaveStaysOpen() {
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QVERIFY(!f.window->isEnabled());
-    QCOMPARE(f.store->Tbl_Multiplayer.text(5), std::string("3"));
+    QCOMPARE(f.store->Tbl_Multiplayer.Text(5), std::string("3"));
     QCOMPARE(f.Label("Lbl_Current_Char"), QString("Marcus Hale"));
 }
 

@@ -61,7 +61,7 @@ struct World : test::Dialog_World<> {
                 Write(Users + "\\" + name + "\\JOYSTICK", "Fire", "Button 1:" + name);
             }
             Write(Users + "\\Default User\\TLConfig", "Default User", "Bob");
-            if (!scope.commit().ok) qFatal("cannot prepare %s", file.c_str());
+            if (!scope.Commit().ok) qFatal("cannot prepare %s", file.c_str());
         }
         store->Fill_Catalogue();
         store->Load_Current_Player();
@@ -244,7 +244,7 @@ void Tst_Share::importFailuresChangeNothing() {
         test::Write_File(world.dir.file("notes.reg"), "a shopping list\n");
         answers.openFile = QString::fromStdString(world.dir.file("notes.reg"));
     } else {
-        world.registry->setCommitGuard(std::make_shared<test::Refusing_Guard>());
+        world.registry->Set_Commit_Guard(std::make_shared<test::Refusing_Guard>());
     }
     world.Choose("Alice");
     world.Click("Cmd_Import");
@@ -259,7 +259,7 @@ void Tst_Share::importFailuresChangeNothing() {
 
     // Once the way is clear, the same button works.
     if (failure == "guard") {
-        world.registry->setCommitGuard(nullptr);
+        world.registry->Set_Commit_Guard(nullptr);
         world.Click("Cmd_Import");
         QCOMPARE(answers.errors.size(), 1);
         QCOMPARE(world.On_Disk(Users + "\\Carol\\Keys", "Move Forward"), std::string("Key C"));

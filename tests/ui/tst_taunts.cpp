@@ -395,7 +395,7 @@ void Tst_Taunts::emptyOrMissingFolderExplains() {
     if (installPath == Missing) {
         // Only a fresh key lacks the value: start from a file without the game's folder key.
         world.registry->DeleteKeyPath(HKEY_LOCAL_MACHINE, Install);
-        QVERIFY(world.registry->lastStatus().ok);
+        QVERIFY(world.registry->Last_Status().ok);
     } else {
         world.Put(Install, "Install Path", path);
     }
@@ -492,12 +492,12 @@ void Tst_Taunts::acceptWritesAllRowsAndHides() {
     QCOMPARE(disk(Keys_Of("Default User"), "Quick Taunt 1"), std::string("F1;F2"));
     QCOMPARE(disk(Keys_Of("Default User"), "Quick Taunt 10"), std::string("F10"));
     QCOMPARE(disk(Taunts, "Taunt 10"), std::string("Last words"));
-    for (int r = 0; r < world.store->Tbl_Taunts.size(); ++r)
-        QCOMPARE(disk(Taunts, world.store->Tbl_Taunts.name(r)),
+    for (int r = 0; r < world.store->Tbl_Taunts.Size(); ++r)
+        QCOMPARE(disk(Taunts, world.store->Tbl_Taunts.Name(r)),
                  r == 9 ? std::string("Last words") : std::string());
-    for (int r = 0; r < world.store->Tbl_Keys.size(); ++r)
-        QVERIFY2(disk(Keys_Of("Default User"), world.store->Tbl_Keys.name(r)) != Missing,
-                 world.store->Tbl_Keys.name(r).c_str());
+    for (int r = 0; r < world.store->Tbl_Keys.Size(); ++r)
+        QVERIFY2(disk(Keys_Of("Default User"), world.store->Tbl_Keys.Name(r)) != Missing,
+                 world.store->Tbl_Keys.Name(r).c_str());
     // The fixture's own bindings came back as they were.
     QCOMPARE(disk(Keys_Of("Default User"), "Move Forward"), std::string("W;Up"));
 }
@@ -543,7 +543,7 @@ void Tst_Taunts::keysNeverTakeAnotherPlayersRows() {
     world.store->Reg_Paths.Keys = Keys_Of("Alice");
     world.store->Load_Keys();
     QVERIFY(world.store->Activate_Player("Default User").ok);
-    QCOMPARE(world.store->Tbl_Keys.text(0), std::string("Up"));
+    QCOMPARE(world.store->Tbl_Keys.Text(0), std::string("Up"));
     QCOMPARE(world.Open(), dialog.data());
     Key(dialog, 2)->setText("F3");
     Accept(dialog);
@@ -570,7 +570,7 @@ void Tst_Taunts::failedSaveKeepsDialogAndInput() {
     QVERIFY2(messages.errors[0].contains("Saving the taunts"), qPrintable(messages.errors[0]));
     QCOMPARE(File(dialog, 0)->text(), QString("Take that"));
     QCOMPARE(Key(dialog, 0)->text(), QString("F4"));
-    QCOMPARE(world.store->Tbl_Taunts.text(0), std::string());
+    QCOMPARE(world.store->Tbl_Taunts.Text(0), std::string());
 
     test::Put_File_Back(world.file, good);
     Accept(dialog);

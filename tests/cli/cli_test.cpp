@@ -156,8 +156,8 @@ TEST_F(Cli, GetPrintsAStringAndFailsOnAnythingElse) {
     {
         Registry registry(file);
         Scope scope(registry);
-        registry.WriteValue(Install, "Build", RegValue{REG_DWORD, std::string("\x2a\0\0\0", 4)});
-        ASSERT_TRUE(scope.commit());
+        registry.Write_Value(Install, "Build", Reg_Value{REG_DWORD, std::string("\x2a\0\0\0", 4)});
+        ASSERT_TRUE(scope.Commit());
     }
     Result result = Tl({"get", Install, "Version"});
     EXPECT_EQ(result.exit, 0) << result.err;
