@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
 #include <QTimer>
@@ -21,6 +23,15 @@ bool Set(const char* name) {
     return value && *value;
 }
 
+// The icon's PNGs built into the program: the window has its icon before installing, and
+// without the Qt SVG plugin.
+QIcon Built_In_Icon() {
+    QIcon icon;
+    for (const QFileInfo& file : QDir(QStringLiteral(":/icons/tlconfig")).entryInfoList())
+        icon.addFile(file.filePath());
+    return icon;
+}
+
 int Run_Window(int& argc, char** argv, const tl::app::Invocation& invocation) {
     // Without a display Qt aborts with a core dump and advice to reinstall; say what is wrong.
     if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
@@ -31,7 +42,7 @@ int Run_Window(int& argc, char** argv, const tl::app::Invocation& invocation) {
     }
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(App_Id));
-    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(App_Id)));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(App_Id), Built_In_Icon()));
 
     tl::app::Session session(invocation.location);
     tl::Frm_Main window(session.store);
