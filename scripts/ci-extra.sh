@@ -1,26 +1,18 @@
 #!/usr/bin/env bash
 # The checks beyond scripts/test.sh: every test again under the address and undefined-behaviour
 # sanitizers (any report fails), then the fuzzers of the registry file and of .reg files for a
-# short, bounded time.
-# TLCONFIG_FUZZ_SECONDS (default 45) sets the fuzzing time; TLCONFIG_SANITIZE_BUILD and
-# TLCONFIG_FUZZ_BUILD the build folders (default build/sanitize and build/fuzz).
+# short, bounded time, then the Debian package, built and checked with lintian.
+# TLCONFIG_FUZZ_SECONDS (default 45) sets the fuzzing time; TLCONFIG_SANITIZE_BUILD,
+# TLCONFIG_FUZZ_BUILD and TLCONFIG_DEB_BUILD the build folders (default build/sanitize,
+# build/fuzz and build/deb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 tlconfig_install_packages
 
-# clang and its libFuzzer runtime, for the fuzz target only.
-fuzz_packages=(clang libclang-rt-14-dev)
-missing=()
-for package in "${fuzz_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    tlconfig_as_root apt-get update
-    tlconfig_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+# clang and its libFuzzer runtime, for the fuzz target only; the Debian packaging tools.
+tlconfig_install_packages clang libclang-rt-14-dev
+tlconfig_install_packaging_packages
 
 sanitize_build=${TLCONFIG_SANITIZE_BUILD:-build/sanitize}
 fuzz_build=${TLCONFIG_FUZZ_BUILD:-build/fuzz}
@@ -49,4 +41,14 @@ for run in "hive_fuzz corpus $((seconds * 2 / 3))" "reg_fuzz reg_corpus $((secon
         timeout $((time + 60)) ../fuzz/"$target" ../"$corpus" "$repo/fuzz/$corpus" \
             -max_total_time="$time" -max_len=65536 -timeout=60 -print_final_stats=1)
 done
+echo "== The Debian package, built without its tests (they ran above) and checked with lintian"
+deb_build=${TLCONFIG_DEB_BUILD:-build/deb}
+rm -rf "$deb_build"
+mkdir -p "$deb_build/tlconfig"
+# A copy of the tree, since dpkg-buildpackage builds in it and writes the package beside it. The
+# same folder every time, so that ccache finds its earlier compiles.
+tar --exclude=./build --exclude=./.git --exclude='./obj-*' -cf - . | tar -C "$deb_build/tlconfig" -xf -
+[ -d /usr/lib/ccache ] && export PATH=/usr/lib/ccache:$PATH
+(cd "$deb_build/tlconfig" && DEB_BUILD_OPTIONS="nocheck parallel=2" dpkg-buildpackage -us -uc -b)
+lintian --fail-on error "$deb_build"/tlconfig_*.changes
 echo "ci-extra: all passed"
