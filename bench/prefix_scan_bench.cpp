@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "store/wine.h"
+#include "store/prefix_scan.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "store/catalogue.h"
 #include "store/reg_export.h"
 #include "store/registry.h"
-#include "store/wine.h"
+#include "store/wine_server.h"
 
 namespace tl::app {
 

@@ -1,7 +1,7 @@
 #include "app/session.h"
 
 #include "store/backups.h"
-#include "store/wine.h"
+#include "store/wine_server.h"
 
 namespace tl::app {
 

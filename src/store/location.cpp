@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "store/os_env.h"
-#include "store/wine.h"
+#include "store/prefix_scan.h"
 
 namespace tl {
 

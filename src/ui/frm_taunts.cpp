@@ -15,9 +15,9 @@
 #include <functional>
 
 #include "store/catalogue.h"
+#include "store/dos_paths.h"
 #include "store/registry.h"
 #include "store/wave.h"
-#include "store/wine.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/messages.h"

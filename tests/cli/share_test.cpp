@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "store/catalogue.h"
-#include "store/wine.h"
+#include "store/wine_server.h"
 #include "support/test_support.h"
 
 namespace tl::test {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "store/location.h"
-#include "store/wine.h"
+#include "store/prefix_scan.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// Wine prefixes: telling the game's key in a registry file, a running wineserver and its lock,
-// and Windows paths.
+// A running wineserver and its lock: where Wine keeps them, telling a running server, and the
+// guard that refuses commits while one runs.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "store/registry.h"
-#include "store/wine.h"
+#include "store/wine_server.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,91 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using tl::test::Scoped_Env;
 using tl::test::TempDir;
-
-// --- The game's key in a registry file ------------------------------------------------------
-
-const std::string Header_Text =
-    "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n"
-    "[Software\\\\Classes\\\\.txt] 1797118788\n#time=1dc1234abcd0000\n@=\"txtfile\"\n\n";
-
-struct Key_Case {
-    const char* name;
-    std::string text;  // what follows the header
-    bool game;
-};
-
-std::vector<Key_Case> Key_Cases() {
-    return {
-        {"Wow6432NodeSubkey",
-         "[Software\\\\Wow6432Node\\\\Brightmoor Entertainment Company\\\\Tolvane\\\\v1.0] 1\n",
-         true},
-        {"SixtyFourBitView", "[Software\\\\Brightmoor Entertainment Company\\\\Tolvane] 1\n", true},
-        {"OtherCase", "[SOFTWARE\\\\wow6432node\\\\brightmoor ENTERTAINMENT company\\\\TOLVANE]\n",
-         true},
-        {"LeadingBlanksAndCrlf",
-         "  \t[Software\\\\Brightmoor Entertainment Company\\\\Tolvane]\r\n", true},
-        {"LastLineWithoutNewline", "[Software\\\\Brightmoor Entertainment Company\\\\Tolvane]",
-         true},
-        {"HexEscape", "[Software\\\\Brightmoor Entertainment Company\\\\\\x54olvane]\n", true},
-        {"FourDigitHexEscape", "[Software\\\\Brightmoor Entertainment Company\\\\\\x0054olvane]\n",
-         true},
-        {"OctalEscape", "[Software\\\\Brightmoor Entertainment Company\\\\\\124olvane]\n", true},
-        {"NeedlessEscape", "[Software\\\\Brightmoor Entertainment Company\\\\\\Tolvane]\n", true},
-        {"EscapedSeparator", "[Software\\x5c\\\\Brightmoor Entertainment Company\\\\Tolvane]\n",
-         true},
-        {"RunOfSeparators", "[Software\\\\\\\\Brightmoor Entertainment Company\\\\Tolvane\\\\]\n",
-         true},
-        {"AmongOtherKeys",
-         "[Software\\\\Brightmoor Entertainment] 1\n\"x\"=\"y\"\n\n"
-         "[Software\\\\Wow6432Node\\\\Brightmoor Entertainment Company\\\\Tolvane\\\\Users] 1\n",
-         true},
-        {"SiblingWithLongerName", "[Software\\\\Brightmoor Entertainment Company\\\\Tolvane2]\n",
-         false},
-        {"ParentOnly", "[Software\\\\Wow6432Node\\\\Brightmoor Entertainment Company]\n", false},
-        {"OtherVendor", "[Software\\\\Other Company\\\\Tolvane]\n", false},
-        {"UnderAnotherKey",
-         "[Software\\\\Classes\\\\Brightmoor Entertainment Company\\\\Tolvane]\n", false},
-        {"NoClosingBracket", "[Software\\\\Brightmoor Entertainment Company\\\\Tolvane\n", false},
-        {"StartsWithSeparator", "[\\\\Software\\\\Brightmoor Entertainment Company\\\\Tolvane]\n",
-         false},
-        {"InAValue", "\"Path\"=\"[Software\\\\Brightmoor Entertainment Company\\\\Tolvane]\"\n",
-         false},
-        {"AfterOtherTextOnTheLine",
-         "@= [Software\\\\Brightmoor Entertainment Company\\\\Tolvane]\n", false},
-        {"InAComment", ";[Software\\\\Brightmoor Entertainment Company\\\\Tolvane]\n", false},
-        {"EscapedBracketIsPartOfTheName",
-         "[Software\\\\Brightmoor Entertainment Company\\\\Tolvane\\]]\n", false},
-        {"NonAsciiLetter", "[Software\\\\Brightmoor Entertainment Company\\\\Tolv\\xe1ne]\n",
-         false},
-        {"SingleBackslashes", "[Software\\Brightmoor Entertainment Company\\Tolvane]\n", false},
-    };
-}
-
-class Game_Key : public ::testing::TestWithParam<Key_Case> {};
-
-// Every case is read in chunks of several sizes, so that a key line cut at any byte, even in
-// the middle of an escape, is still told correctly.
-TEST_P(Game_Key, IsToldAsWineWouldReadIt) {
-    const Key_Case& c = GetParam();
-    TempDir temp;
-    std::string file = temp.file("system.reg");
-    tl::test::Write_File(file, Header_Text + c.text);
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
-                              std::size_t{64}, std::size_t{256 * 1024}})
-        EXPECT_EQ(tl::Holds_Game_Key(file, chunk), c.game) << "chunks of " << chunk;
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, Game_Key, ::testing::ValuesIn(Key_Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Game_Key_File, MissingOrUnreadableFileHoldsNothing) {
-    TempDir temp;
-    EXPECT_FALSE(tl::Holds_Game_Key(temp.file("missing.reg")));
-    EXPECT_FALSE(tl::Holds_Game_Key(temp.path()));
-    // A FIFO in the file's place would block a plain read for ever.
-    ASSERT_EQ(::mkfifo(temp.file("fifo.reg").c_str(), 0600), 0);
-    EXPECT_FALSE(tl::Holds_Game_Key(temp.file("fifo.reg")));
-}
 
 // --- A process that plays wineserver --------------------------------------------------------
 
@@ -412,79 +327,6 @@ TEST(Real_Wineserver, IsDetected) {
         std::string parent = fs::path(dir).parent_path().string();
         if (parent.find("/wine-") != std::string::npos) fs::remove(parent, ignored);  // if empty
     }
-}
-
-// --- Windows paths --------------------------------------------------------------------------
-
-// A prefix as Wine lays it out, with folders of unusual case and one more drive.
-class Windows_Path_Test : public ::testing::Test {
-  protected:
-    Windows_Path_Test() {
-        fs::create_directories(prefix() + "/drive_c/Games/Tolvane/Wave");
-        fs::create_directories(prefix() + "/drive_c/games");  // differs only in case
-        fs::create_directories(prefix() + "/drive_c/Jeux/\xc3\xa9l\xc3\xa9ments");  // éléments
-        fs::create_directories(prefix() + "/dosdevices/unc/FileServer/Share");
-        fs::create_directories(temp_.path() + "/cdrom/Data");
-        tl::test::Write_File(prefix() + "/drive_c/Games/Tolvane/Wave/Taunt1.wav", "RIFF");
-        fs::create_directory_symlink("../drive_c", prefix() + "/dosdevices/c:");
-        fs::create_directory_symlink("/", prefix() + "/dosdevices/z:");
-        fs::create_directory_symlink(temp_.path() + "/cdrom", prefix() + "/dosdevices/d:");
-    }
-    std::string prefix() const { return temp_.path() + "/pfx"; }
-    std::string root() const { return temp_.path(); }
-
-    TempDir temp_;
-};
-
-TEST_F(Windows_Path_Test, MapsThroughDosdevicesAsWineDoes) {
-    const std::string c = prefix() + "/drive_c";
-    struct {
-        const char* windows;
-        std::string linux;
-    } cases[] = {
-        {"C:\\Games\\Tolvane\\", c + "/Games/Tolvane/"},
-        {"C:\\Games\\Tolvane", c + "/Games/Tolvane"},
-        {"c:\\GAMES\\tOLVANE\\", c + "/Games/Tolvane/"},
-        {"C:\\games\\", c + "/games/"},  // the exact spelling wins over another case
-        {"C:\\Games\\Tolvane\\WAVE\\TAUNT1.WAV", c + "/Games/Tolvane/Wave/Taunt1.wav"},
-        {"C:/Games/Tolvane/Wave", c + "/Games/Tolvane/Wave"},
-        {"C:\\Games\\\\.\\Tolvane\\..\\Tolvane\\", c + "/Games/Tolvane/"},
-        {"C:\\..\\Games", c + "/Games"},
-        {"C:\\Games\\Missing\\Sub\\", c + "/Games/Missing/Sub/"},
-        {"C:\\GAMES\\TOLVANE\\Missing\\wave", c + "/Games/Tolvane/Missing/wave"},
-        {"C:\\JEUX\\\xc3\x89L\xc3\x89MENTS", c + "/Jeux/\xc3\xa9l\xc3\xa9ments"},  // ÉLÉMENTS
-        {"C:\\", c},
-        {"C:", c},
-        {"D:\\DATA\\x.txt", root() + "/cdrom/Data/x.txt"},
-        {"z:\\", "/"},
-        {"E:\\Tolvane\\", prefix() + "/dosdevices/e:/Tolvane/"},
-        {"\\Games\\Tolvane", c + "/Games/Tolvane"},
-        {"Games\\Tolvane", c + "/Games/Tolvane"},
-        {"\\\\?\\C:\\Games", c + "/Games"},
-        {"\\\\.\\c:\\games\\TOLVANE", c + "/games/TOLVANE"},
-        {"\\\\fileserver\\share\\Tolvane\\",
-         prefix() + "/dosdevices/unc/FileServer/Share/Tolvane/"},
-        {"\\\\?\\UNC\\FILESERVER\\Share", prefix() + "/dosdevices/unc/FileServer/Share"},
-        {"\\\\other\\share\\..\\..\\x", prefix() + "/dosdevices/unc/other/share/x"},
-        {"", ""},
-    };
-    for (const auto& item : cases)
-        EXPECT_EQ(tl::Map_Windows_Path(prefix(), item.windows), item.linux) << item.windows;
-    EXPECT_EQ(tl::Map_Windows_Path(prefix() + "/", "C:\\Games"), c + "/Games");
-}
-
-TEST_F(Windows_Path_Test, WithoutAPrefixTheTextIsALinuxPath) {
-    for (const char* text : {"/home/player/Tolvane/", "C:\\Games\\Tolvane\\", " spaced ", ""})
-        EXPECT_EQ(tl::Map_Windows_Path(std::nullopt, text), text);
-}
-
-// Wine makes c: and z: itself when it finds no dosdevices folder.
-TEST_F(Windows_Path_Test, PrefixWithoutDosdevices) {
-    std::string bare = root() + "/bare";
-    fs::create_directories(bare + "/drive_c/Games");
-    EXPECT_EQ(tl::Map_Windows_Path(bare, "c:\\GAMES\\Tolvane\\"), bare + "/drive_c/Games/Tolvane/");
-    EXPECT_EQ(tl::Map_Windows_Path(bare, "Z:\\tmp"), "/tmp");
-    EXPECT_EQ(tl::Map_Windows_Path(bare, "D:\\x"), bare + "/dosdevices/d:/x");
 }
 
 }  // namespace
