@@ -7,11 +7,18 @@ namespace tl {
 
 // The outcome of an action that may fail: what failed, where, and what to do about it.
 struct Status {
+    // What kind of failure, for callers that can do something about one kind: a refusal
+    // because Wine runs for the prefix can be waited out.
+    enum class Cause { Other, Wine_Running };
+
     bool ok = true;
     std::string message;
+    Cause cause = Cause::Other;
 
     static Status Success() { return {}; }
-    static Status Failure(std::string why) { return {false, std::move(why)}; }
+    static Status Failure(std::string why, Cause cause = Cause::Other) {
+        return {false, std::move(why), cause};
+    }
     explicit operator bool() const { return ok; }
 };
 

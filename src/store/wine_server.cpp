@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "store/os_env.h"
+#include "store/process_scan.h"
 
 namespace tl {
 
@@ -28,12 +30,6 @@ using os::Join;
 using os::Without_Trailing_Slash;
 
 using File_Id = std::pair<dev_t, ino_t>;
-
-std::string Hex(unsigned long long value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%llx", value);
-    return text;
-}
 
 // The lock files this process holds, one descriptor each. POSIX drops every fcntl lock a
 // process holds on a file as soon as it closes any descriptor of that file, so the file is
@@ -93,22 +89,43 @@ Lock_Test Test_Server_Dir(const std::string& dir) {
     return result;
 }
 
-// Single quotes for the shell, only where the path needs them.
-std::string Shell_Quote(const std::string& text) {
-    bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:@%=", c);
-    });
-    if (plain) return text;
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+// The prefix as Wine knows it: stat(), not lstat(), since Wine changes into the prefix and
+// looks at ".".
+struct Prefix_Id {
+    bool exists = false;
+    struct stat st {};
+};
+
+Prefix_Id Identify(const std::string& prefixDir) {
+    Prefix_Id id;
+    id.exists = !prefixDir.empty() && ::stat(prefixDir.c_str(), &id.st) == 0;
+    return id;
 }
 
-std::string Running_Message(const std::string& prefix, long pid) {
-    std::string who = pid > 0 ? "wineserver pid " + std::to_string(pid) : "wineserver pid unknown";
-    return "Wine is running in " + prefix + " (" + who +
-           "): close the game, or run `WINEPREFIX=" + Shell_Quote(prefix) +
-           " wineserver -k`, then try again.";
+// The process of a server of the prefix, where its lock did not show it (another TMPDIR, a
+// sandbox's own /tmp). Called with g_lockMutex held or not: it touches no lock.
+Wineserver_Check Scan_For(const Prefix_Id& prefix) {
+    Wineserver_Check check;
+    if (!prefix.exists) return check;
+    const Server_Scan scan = Scan_Wineservers(prefix.st.st_dev, prefix.st.st_ino, prefix.st.st_uid);
+    if (scan.servers.empty()) return check;
+    const Server_Process& server = scan.servers.front();  // a certain one, if any
+    check.found =
+        server.certain ? Wineserver_Check::Found::Running : Wineserver_Check::Found::Maybe;
+    check.pid = server.pid;
+    check.uid = server.uid;
+    return check;
+}
+
+Status Refusal(const std::string& prefix, const Wineserver_Check& check) {
+    return Status::Failure(Wineserver_Message(prefix, check), Status::Cause::Wine_Running);
+}
+
+Wineserver_Check Running_Pid(long pid) {
+    Wineserver_Check check;
+    check.found = Wineserver_Check::Found::Running;
+    check.pid = pid;
+    return check;
 }
 
 class Wine_Guard : public Commit_Guard {
@@ -125,6 +142,11 @@ class Wine_Guard : public Commit_Guard {
                 Release_Locked();
                 return status;
             }
+        }
+        // After the locks: a server that starts from now on in a folder known here waits.
+        if (Wineserver_Check seen = Scan_For(Identify(prefix_)); seen) {
+            Release_Locked();
+            return Refusal(prefix_, seen);
         }
         return Status::Success();
     }
@@ -149,7 +171,7 @@ class Wine_Guard : public Commit_Guard {
             int error = errno;
             // The lock cannot be held, but it can still tell whether Wine runs.
             Lock_Test test = Test_Server_Dir(dir);
-            if (test.running) return Status::Failure(Running_Message(prefix_, test.pid));
+            if (test.running) return Refusal(prefix_, Running_Pid(test.pid));
             if (error == EACCES || error == EPERM) return Status::Success();
             return Status::Failure("Cannot tell whether Wine is running in " + prefix_ +
                                    ": cannot open " + lockPath + " (" + std::strerror(error) +
@@ -173,11 +195,11 @@ class Wine_Guard : public Commit_Guard {
             long pid = 0;
             Held_By_Other(fd, &pid);
             ::close(fd);
-            return Status::Failure(Running_Message(prefix_, pid));
+            return Refusal(prefix_, Running_Pid(pid));
         }
         ::close(fd);
         // A filesystem without locks: Wine then takes its socket for the lock.
-        if (Entry_Exists(dir + "/socket")) return Status::Failure(Running_Message(prefix_, 0));
+        if (Entry_Exists(dir + "/socket")) return Refusal(prefix_, Running_Pid(0));
         return Status::Success();
     }
 
@@ -205,10 +227,10 @@ class Wine_Guard : public Commit_Guard {
 
 std::vector<std::string> Wineserver_Dirs(const std::string& prefixDir) {
     std::vector<std::string> dirs;
-    struct stat st;
-    // stat(), not lstat(): Wine changes into the prefix and looks at ".".
-    if (prefixDir.empty() || ::stat(prefixDir.c_str(), &st) != 0) return dirs;
-    const std::string name = "server-" + Hex(st.st_dev) + "-" + Hex(st.st_ino);
+    const Prefix_Id prefix = Identify(prefixDir);
+    if (!prefix.exists) return dirs;
+    const struct stat& st = prefix.st;
+    const std::string name = Server_Folder_Name(st.st_dev, st.st_ino);
     auto add = [&dirs](const std::string& dir) {
         if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
     };
@@ -239,13 +261,54 @@ std::shared_ptr<Commit_Guard> Make_Wine_Guard(const std::string& prefixDir) {
     return std::make_shared<Wine_Guard>(prefixDir);
 }
 
-std::optional<long> Running_Wineserver(const std::string& prefixDir) {
-    std::lock_guard<std::mutex> lock(g_lockMutex);
-    for (const std::string& dir : Wineserver_Dirs(prefixDir)) {
-        Lock_Test test = Test_Server_Dir(dir);
-        if (test.running) return test.pid;
+Wineserver_Check Check_Wineserver(const std::string& prefixDir) {
+    {
+        std::lock_guard<std::mutex> lock(g_lockMutex);
+        for (const std::string& dir : Wineserver_Dirs(prefixDir)) {
+            Lock_Test test = Test_Server_Dir(dir);
+            if (test.running) return Running_Pid(test.pid);
+        }
     }
-    return std::nullopt;
+    return Scan_For(Identify(prefixDir));
+}
+
+std::string Wineserver_Message(const std::string& prefixDir, const Wineserver_Check& check) {
+    const std::string prefix = Without_Trailing_Slash(prefixDir);
+    const std::string pid = check.pid > 0 ? "pid " + std::to_string(check.pid) : "";
+    const std::string after =
+        ", and Wine would write its own copy of the settings over this change when it quits, "
+        "so nothing was written. ";
+    if (check.found == Wineserver_Check::Found::Maybe)
+        return "A Wine server of another user (uid " + std::to_string(check.uid) +
+               (pid.empty() ? "" : ", " + pid) +
+               ") is running, and TLConfig cannot tell whether it serves the Wine install " +
+               prefix + after + "Try again once that user's Windows programs have quit.";
+    return "Tolvane or another Windows program is running in the Wine install " + prefix +
+           (pid.empty() ? "" : " (wineserver " + pid + ")") + after +
+           "Quit the game and every other Windows program of that install, then try again.";
+}
+
+bool Wait_For_No_Wineserver(const std::string& prefixDir,
+                            std::optional<std::chrono::milliseconds> limit) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto Pause = std::chrono::milliseconds(250);
+    const auto start = Clock::now();
+    while (Check_Wineserver(prefixDir)) {
+        if (limit) {
+            const auto left = *limit - (Clock::now() - start);
+            if (left <= Clock::duration::zero()) return false;
+            std::this_thread::sleep_for(std::min<Clock::duration>(left, Pause));
+        } else {
+            std::this_thread::sleep_for(Pause);
+        }
+    }
+    return true;
+}
+
+std::optional<long> Running_Wineserver(const std::string& prefixDir) {
+    const Wineserver_Check check = Check_Wineserver(prefixDir);
+    if (!check) return std::nullopt;
+    return check.pid;
 }
 
 }  // namespace tl

@@ -171,10 +171,15 @@ TEST_F(Wineserver_Test, RunningServerIsDetectedAndRefused) {
     auto guard = tl::Make_Wine_Guard(prefix());
     tl::Status status = guard->Begin();
     EXPECT_FALSE(status);
-    EXPECT_EQ(status.message, "Wine is running in " + prefix() + " (wineserver pid " +
-                                  std::to_string(server.pid()) +
-                                  "): close the game, or run `WINEPREFIX='" + prefix() +
-                                  "' wineserver -k`, then try again.");
+    EXPECT_EQ(status.cause, tl::Status::Cause::Wine_Running);
+    // Says what to quit; killing the server would kill the game, and Steam's Proton has no
+    // wineserver on PATH.
+    EXPECT_NE(status.message.find("running in the Wine install " + prefix() + " (wineserver pid " +
+                                  std::to_string(server.pid()) + ")"),
+              std::string::npos)
+        << status.message;
+    EXPECT_NE(status.message.find("Quit the game"), std::string::npos) << status.message;
+    EXPECT_EQ(status.message.find("wineserver -k"), std::string::npos) << status.message;
 
     // Checked at each commit: once the server is gone, the next one goes through.
     server.stop();
@@ -264,7 +269,7 @@ TEST_F(Wineserver_Test, CommitThroughTheStoreLeavesTheFileUntouched) {
 
         registry.WriteStringValue(tl::HKEY_LOCAL_MACHINE, key, "Install Path", "D:\\Tolvane\\");
         EXPECT_FALSE(registry.Last_Status());
-        EXPECT_NE(registry.Last_Status().message.find("Wine is running in " + prefix()),
+        EXPECT_NE(registry.Last_Status().message.find("running in the Wine install " + prefix()),
                   std::string::npos)
             << registry.Last_Status().message;
 
@@ -273,7 +278,7 @@ TEST_F(Wineserver_Test, CommitThroughTheStoreLeavesTheFileUntouched) {
         registry.WriteStringValue(tl::HKEY_LOCAL_MACHINE, key, "Install Path", "E:\\");
         tl::Status status = scope.Commit();
         EXPECT_FALSE(status);
-        EXPECT_NE(status.message.find("wineserver -k"), std::string::npos) << status.message;
+        EXPECT_EQ(status.cause, tl::Status::Cause::Wine_Running);
         EXPECT_EQ(tl::test::Read_File(file), before);
     }
     // Wine has gone: the same write now lands.
