@@ -24,6 +24,15 @@ class TempDir {
     std::string path_;
 };
 
+// The game's keys as Wine 8.0 wrote them in a 64-bit prefix, and nothing else: Wine's header,
+// the #arch line and the game's blocks, cut byte for byte from Whole_Prefix_Fixture by
+// fixtures/cut-small.sh. The forms read and write only the game's keys, and reading 3 MB for
+// every test row was most of what the form tests did.
+inline constexpr const char* Game_Keys_Fixture = "win64-tolvane-small-system.reg";
+// The whole 64-bit prefix's file (about 3 MB) with the game's keys: for the store's round trips,
+// large files, the drills, and tests about the rest of what the file holds.
+inline constexpr const char* Whole_Prefix_Fixture = "win64-tolvane-default-system.reg";
+
 // The path of a fixture shipped with the tests (read-only: copy before writing).
 std::string Fixture(const std::string& name);
 // Copies a fixture to `target` (writable) and returns target.

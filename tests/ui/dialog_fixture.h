@@ -50,10 +50,12 @@ struct Message_Log {
 };
 
 // A registry file of its own, the store on it, and a main window whose host opens the dialog.
-// What the store loads and what the file holds first is each test's own business.
+// What the store loads and what the file holds first is each test's own business. By default the
+// file holds the game's keys only (see Game_Keys_Fixture); a test about the rest of a prefix's
+// file names Whole_Prefix_Fixture.
 template <typename Labels = Counting_Labels>
 struct Dialog_World {
-    explicit Dialog_World(const std::string& fixture = "win64-tolvane-default-system.reg")
+    explicit Dialog_World(const std::string& fixture = Game_Keys_Fixture)
         : file(Copy_Fixture(fixture, dir.file("system.reg"))),
           registry(std::make_unique<Registry>(file)),
           store(std::make_unique<Mdl_TL>(*registry)),

@@ -41,13 +41,13 @@ inline std::string Read_Elsewhere(const std::string& file, const std::string& ke
     return other.ReadStringValue(HKEY_LOCAL_MACHINE, key, name, "<missing>");
 }
 
-// The 64-bit fixture with the game's keys, a server address, the character "3" and a second
-// player "Alice". Values can be changed before Start().
+// The game's keys of a 64-bit prefix (Game_Keys_Fixture), with a server address, the character
+// "3" and a second player "Alice". Values can be changed before Start().
 class Main_Window_Fixture {
   public:
-    Main_Window_Fixture() {
+    explicit Main_Window_Fixture(const std::string& fixture = Game_Keys_Fixture) {
         std::filesystem::create_directory(folder);
-        Copy_Fixture("win64-tolvane-default-system.reg", file);
+        Copy_Fixture(fixture, file);
         Registry registry(file);
         Mdl_TL store(registry);
         store.Fill_Catalogue();
@@ -123,14 +123,15 @@ class Main_Window_Fixture {
     }
 
     // Makes saves fail for real while the file stays readable: the process may not write a
-    // file as large as the registry (EFBIG, for root too).
+    // file as large as the registry (EFBIG, for root too). The game's keys alone take more than
+    // 512 bytes.
     class File_Size_Limit {
       public:
         File_Size_Limit() {
             getrlimit(RLIMIT_FSIZE, &saved_);
             old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
             rlimit small = saved_;
-            small.rlim_cur = 4096;
+            small.rlim_cur = 512;
             setrlimit(RLIMIT_FSIZE, &small);
         }
         ~File_Size_Limit() {

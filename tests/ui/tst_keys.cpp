@@ -36,8 +36,7 @@ using test::Message_Log;
 
 // A registry file of its own, the store on it, and a main window that opens the dialog.
 struct World : test::Dialog_World<> {
-    explicit World(const std::string& fixture = "win64-tolvane-default-system.reg")
-        : Dialog_World(fixture) {
+    explicit World(const std::string& fixture = test::Game_Keys_Fixture) : Dialog_World(fixture) {
         Start();
     }
     Tl_Dialog* Open() {
