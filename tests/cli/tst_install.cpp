@@ -166,6 +166,20 @@ TEST(Install, ManualPageFromTheProgramsHelp) {
     }
 }
 
+// A new version number goes into the metainfo's releases and the Debian changelog too.
+TEST(Install, MetainfoAndDebianChangelogNameTheProgramsVersion) {
+    const Result version = Run_Program(TLCONFIG_BIN, {"--version"}, {});
+    ASSERT_EQ(version.out.rfind("tlconfig ", 0), 0u) << version.out;
+    const std::string number = Lines(version.out).at(0).substr(9);
+    const std::string metainfo =
+        Read_File((Source_Dir / "data/io.github.tlconfig.TLConfig.metainfo.xml").string());
+    EXPECT_EQ(metainfo.find("<release "), metainfo.find("<release version=\"" + number + "\""))
+        << "the newest release in the metainfo is not " << number;
+    const std::string changelog = Read_File((Source_Dir / "debian/changelog").string());
+    EXPECT_EQ(changelog.rfind("tlconfig (" + number + ")", 0), 0u)
+        << "the newest entry of debian/changelog is not " << number;
+}
+
 // The shells' completions, run on a registry file that holds a player whose name has a space.
 class Completion : public ::testing::Test, protected Program_Home {
   protected:
