@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/os_env.h"
+#include "store/text16.h"
 
 namespace tl {
 
@@ -29,32 +30,16 @@ std::u32string Fold(const std::string& name) {
     std::u32string folded;
     folded.reserve(name.size());
     for (std::size_t i = 0; i < name.size();) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        char32_t cp = 0;
-        int extra = c < 0x80             ? 0
-                    : (c & 0xe0) == 0xc0 ? 1
-                    : (c & 0xf0) == 0xe0 ? 2
-                    : (c & 0xf8) == 0xf0 ? 3
-                                         : -1;
-        bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < name.size();
-        if (valid) {
-            cp = extra == 0 ? c : c & (0x3f >> extra);
-            for (int k = 1; k <= extra; ++k) {
-                unsigned char next = static_cast<unsigned char>(name[i + k]);
-                if ((next & 0xc0) != 0x80) {
-                    valid = false;
-                    break;
-                }
-                cp = (cp << 6) | (next & 0x3f);
-            }
-        }
-        if (!valid) {
-            folded.push_back(0x110000 + c);  // outside Unicode: equal only to the same byte
+        char32_t cp;
+        const std::size_t length = text16::Decode_Utf8(name, i, cp);
+        if (length == 0) {
+            // Outside Unicode: equal only to the same byte.
+            folded.push_back(0x110000 + static_cast<unsigned char>(name[i]));
             ++i;
             continue;
         }
         folded.push_back(QChar::toLower(cp));
-        i += static_cast<std::size_t>(extra) + 1;
+        i += length;
     }
     return folded;
 }

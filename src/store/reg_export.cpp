@@ -46,25 +46,6 @@ bool Fits_Cp1252(std::u16string_view text) {
     return std::all_of(text.begin(), text.end(), [](char16_t u) { return To_Cp1252(u); });
 }
 
-std::u16string Units_Of(std::string_view bytes) {
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
-        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[k]) |
-                                              static_cast<unsigned char>(bytes[k + 1]) << 8));
-    return units;
-}
-
-std::string Bytes_Of(std::u16string_view units) {
-    std::string bytes;
-    bytes.reserve(units.size() * 2);
-    for (char16_t u : units) {
-        bytes.push_back(static_cast<char>(u & 0xFF));
-        bytes.push_back(static_cast<char>(u >> 8));
-    }
-    return bytes;
-}
-
 std::u16string U16(std::string_view utf8) {
     return text16::From_Utf8(utf8);
 }
@@ -106,7 +87,7 @@ void Append_Quoted(std::u16string& out, std::u16string_view text) {
 // String data that the quoted form carries exactly: one final NUL and no other.
 bool Plain_String(const std::string& data) {
     if (data.size() < 2 || data.size() % 2 != 0) return false;
-    const std::u16string units = Units_Of(data);
+    const std::u16string units = text16::From_Le_Bytes(data);
     return units.back() == 0 && units.find(u'\0') == units.size() - 1;
 }
 
@@ -150,7 +131,7 @@ struct Exporter {
         const std::size_t nameLength = text.size() - lineStart;
 
         if (value.type == REG_SZ && Plain_String(value.data)) {
-            std::u16string units = Units_Of(value.data);
+            std::u16string units = text16::From_Le_Bytes(value.data);
             units.pop_back();
             if (ansi && !Fits_Cp1252(units)) return Fail("The text of " + where + notAnsi);
             Append_Quoted(text, units);
@@ -170,7 +151,7 @@ struct Exporter {
         if (ansi && Is_Text_Type(value.type)) {
             if (bytes.size() % 2 != 0) return Fail("The data of " + where + notAnsi);
             bytes.clear();
-            for (char16_t u : Units_Of(value.data)) {
+            for (char16_t u : text16::From_Le_Bytes(value.data)) {
                 const auto byte = To_Cp1252(u);
                 if (!byte) return Fail("The text of " + where + notAnsi);
                 bytes.push_back(*byte);
@@ -231,7 +212,7 @@ struct Exporter {
         std::string bytes;
         if (format == Reg_Format::Version5) {
             bytes = "\xFF\xFE";
-            bytes += Bytes_Of(text);
+            bytes += text16::To_Le_Bytes(text);
         } else {
             bytes.reserve(text.size());
             for (char16_t u : text) bytes.push_back(To_Cp1252(u).value_or('?'));
@@ -343,7 +324,7 @@ struct Parser {
             if (bytes.size() % 2 != 0)
                 return Fail("the file ends in the middle of a character; it looks cut short.");
             wide = true;
-            text = Units_Of(bytes.substr(2));
+            text = text16::From_Le_Bytes(bytes.substr(2));
             return true;
         }
         if (Starts_With(bytes, "\xEF\xBB\xBF")) {
@@ -521,7 +502,7 @@ struct Parser {
             if (!text) return Fail_Line("has " + what + " with an unfinished or NUL-holding text");
             if (!Line_Ends(line, pos)) return Fail_Line("has text after " + what);
             value.type = REG_SZ;
-            value.data = Bytes_Of(*text) + std::string(2, '\0');
+            value.data = text16::To_Le_Bytes(*text, true);
         } else if (Starts_Folded(line, pos, u"dword:")) {
             pos = Skip_Blanks(line, pos + 6);
             std::uint32_t number = 0;
@@ -556,7 +537,7 @@ struct Parser {
             if (!wide && Is_Text_Type(value.type)) {
                 std::u16string units;
                 for (char c : bytes) units += From_Cp1252(static_cast<unsigned char>(c));
-                bytes = Bytes_Of(units);
+                bytes = text16::To_Le_Bytes(units);
             }
             value.data = std::move(bytes);
         } else {

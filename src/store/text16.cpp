@@ -20,7 +20,30 @@ void Push_Code_Point(std::u16string& out, char32_t cp) {
     }
 }
 
-// Decodes one UTF-8 sequence at s[i]; returns its length, 0 if invalid.
+bool Is_Hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int Hex_Value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+const std::array<char16_t, 65536>& Lower_Table() {
+    static const auto table = [] {
+        auto* t = new std::array<char16_t, 65536>;
+        for (std::uint32_t u = 0; u < 65536; ++u) {
+            const char16_t lower = QChar(static_cast<char16_t>(u)).toLower().unicode();
+            (*t)[u] = lower;
+        }
+        return t;
+    }();
+    return *table;
+}
+
+}  // namespace
+
 std::size_t Decode_Utf8(std::string_view s, std::size_t i, char32_t& cp) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     std::size_t len;
@@ -46,30 +69,6 @@ std::size_t Decode_Utf8(std::string_view s, std::size_t i, char32_t& cp) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return len;
 }
-
-bool Is_Hex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int Hex_Value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
-const std::array<char16_t, 65536>& Lower_Table() {
-    static const auto table = [] {
-        auto* t = new std::array<char16_t, 65536>;
-        for (std::uint32_t u = 0; u < 65536; ++u) {
-            const char16_t lower = QChar(static_cast<char16_t>(u)).toLower().unicode();
-            (*t)[u] = lower;
-        }
-        return t;
-    }();
-    return *table;
-}
-
-}  // namespace
 
 std::u16string From_Utf8(std::string_view utf8) {
     std::u16string out;
@@ -117,6 +116,25 @@ std::string To_Utf8(std::u16string_view utf16) {
         }
     }
     return out;
+}
+
+std::string To_Le_Bytes(std::u16string_view units, bool terminate) {
+    std::string bytes;
+    bytes.reserve((units.size() + (terminate ? 1 : 0)) * 2);
+    for (char16_t u : units) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+    }
+    if (terminate) bytes.append(2, '\0');
+    return bytes;
+}
+
+std::u16string From_Le_Bytes(std::string_view bytes) {
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t k = 0; k < units.size(); ++k)
+        units[k] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * k]) |
+                                         static_cast<unsigned char>(bytes[2 * k + 1]) << 8);
+    return units;
 }
 
 char16_t Fold_Wide(char16_t unit) {

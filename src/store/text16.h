@@ -12,6 +12,16 @@ std::u16string From_Utf8(std::string_view utf8);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string To_Utf8(std::u16string_view utf16);
 
+// Decodes the UTF-8 sequence at s[i] into `cp`; returns its length, or 0 when the bytes there
+// are not UTF-8 (a stray byte, an overlong form, a surrogate, beyond U+10FFFF, cut short).
+std::size_t Decode_Utf8(std::string_view s, std::size_t i, char32_t& cp);
+
+// UTF-16 units as little-endian bytes, the form of the registry's string data and of a
+// Version 5.00 .reg file; `terminate` adds the NUL unit that ends registry strings.
+std::string To_Le_Bytes(std::u16string_view units, bool terminate = false);
+// Little-endian bytes as UTF-16 units; an odd last byte is dropped.
+std::u16string From_Le_Bytes(std::string_view bytes);
+
 // Wine compares names one UTF-16 unit at a time after lowering each unit.
 char16_t Fold_Wide(char16_t unit);
 inline char16_t Fold(char16_t unit) {
@@ -21,6 +31,9 @@ inline char16_t Fold(char16_t unit) {
 std::u16string Fold(std::u16string_view name);
 // Wine's name order: by lowered unit, a prefix before the longer name.
 int Compare_Names(std::u16string_view a, std::u16string_view b);
+inline bool Same_Name(std::u16string_view a, std::u16string_view b) {
+    return Compare_Names(a, b) == 0;
+}
 
 // Appends `units` escaped the way Wine writes names and strings: \x for units above 0x7F
 // (four digits before a hex digit), C or octal escapes below 0x20, a backslash before `\` and

@@ -38,24 +38,17 @@ using test::Write_File;
 const std::string Users = std::string(Game_Key) + "\\Users";
 const std::string File_Users = "HKEY_LOCAL_MACHINE\\" + Users;
 
-std::string Utf16(std::u16string_view units) {
-    std::string bytes;
-    for (char16_t u : units) {
-        bytes.push_back(static_cast<char>(u & 0xFF));
-        bytes.push_back(static_cast<char>(u >> 8));
-    }
-    return bytes;
-}
+using text16::To_Le_Bytes;
 
 Reg_Value Sz(std::u16string_view text) {
-    return {REG_SZ, Utf16(text) + std::string(2, '\0')};
+    return {REG_SZ, To_Le_Bytes(text, true)};
 }
 
 // A .reg file as regedit writes it: the text is given as UTF-8 with LF line ends.
 std::string Reg5(std::string_view text) {
     std::string crlf;
     for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return "\xFF\xFE" + Utf16(text16::From_Utf8(crlf));
+    return "\xFF\xFE" + To_Le_Bytes(text16::From_Utf8(crlf));
 }
 
 // Everything a key holds, its subkeys by their path below it.
@@ -94,16 +87,14 @@ std::vector<Value_Case> Odd_Values(bool wide) {
         {"Keys", "Lines", Sz(u"one\r\ntwo\n")},
         {"Keys", "Tab; [x]", Sz(u"a\tb ; [not a key]")},
         {"Keys", "", Sz(u"the default value")},
-        {"Keys",
-         "Expand",
-         {REG_EXPAND_SZ, Utf16(u"%ProgramFiles%\\T\u00f6lvane") + std::string(2, '\0')}},
-        {"Keys", "Multi", {REG_MULTI_SZ, Utf16(std::u16string(u"one\0two\0\0", 9))}},
+        {"Keys", "Expand", {REG_EXPAND_SZ, To_Le_Bytes(u"%ProgramFiles%\\T\u00f6lvane", true)}},
+        {"Keys", "Multi", {REG_MULTI_SZ, To_Le_Bytes(std::u16string(u"one\0two\0\0", 9))}},
         {"Keys", "Count", {REG_DWORD, std::string("\x2a\x00\x00\x80", 4)}},
         {"Keys", "Blob", {REG_BINARY, blob}},
         {"Keys", "Qword", {0xb, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8)}},
         {"Keys", "None", {REG_NONE, ""}},
-        {"Keys", "Embedded NUL", {REG_SZ, Utf16(std::u16string(u"a\0b\0", 4))}},
-        {"Keys", "Unterminated", {REG_SZ, Utf16(u"ab")}},
+        {"Keys", "Embedded NUL", {REG_SZ, To_Le_Bytes(std::u16string(u"a\0b\0", 4))}},
+        {"Keys", "Unterminated", {REG_SZ, To_Le_Bytes(u"ab")}},
         {"Keys", "Zero length", {REG_SZ, ""}},
         {"Keys", "Short dword", {REG_DWORD, std::string("\x01\x02", 2)}},
         {"Keys\\Attack", "", Sz(u"")},
@@ -188,7 +179,7 @@ TEST_F(Share_Fixture, ExportIsWrittenAsRegeditWritesIt) {
                 {"Keys", "Say \"hi\"", Sz(u"C:\\x \"\u00e9\"\r\n")},
                 {"Keys", "Blob", {REG_BINARY, blob}},
                 {"Keys", "Count", {REG_DWORD, std::string("\x2a\x00\x00\x80", 4)}},
-                {"Keys", "Path", {REG_EXPAND_SZ, Utf16(u"%A%") + std::string(2, '\0')}},
+                {"Keys", "Path", {REG_EXPAND_SZ, To_Le_Bytes(u"%A%", true)}},
                 {"MOUSE", "", Sz(u"d")}});
     auto hex = [&](int from, int to) {
         std::string text;
@@ -267,8 +258,9 @@ TEST_F(Share_Fixture, ImportReadsTheSpellingsAndLineEndsRegeditAccepts) {
          Reg5("Windows Registry Editor Version 5.00\n\n" + key5 + "\n\"a\"=\"1\"\n"),
          {{"a", Sz(u"1")}}},
         {"CR only",
-         "\xFF\xFE" + Utf16(u"Windows Registry Editor Version 5.00\r\r[HKLM\\Software\\Brightmoor "
-                            u"Entertainment Company\\Tolvane\\Users\\Ann\\Keys]\r\"a\"=\"1\"\r"),
+         "\xFF\xFE" +
+             To_Le_Bytes(u"Windows Registry Editor Version 5.00\r\r[HKLM\\Software\\Brightmoor "
+                         u"Entertainment Company\\Tolvane\\Users\\Ann\\Keys]\r\"a\"=\"1\"\r"),
          {{"a", Sz(u"1")}}},
         {"64-bit spelling, other case, comments, blanks",
          Reg5("Windows Registry Editor Version 5.00\n; a comment\n\n  "
@@ -283,7 +275,7 @@ TEST_F(Share_Fixture, ImportReadsTheSpellingsAndLineEndsRegeditAccepts) {
         {"REGEDIT4 in Windows-1252",
          "REGEDIT4\r\n\r\n" + key5 + "\r\n\"\xe9\"=\"\x80\"\r\n\"x\"=hex(2):25,e9,00\r\n",
          {{"\u00e9", Sz(u"\u20ac")},
-          {"x", {REG_EXPAND_SZ, Utf16(std::u16string(u"%\u00e9\0", 3))}}}},
+          {"x", {REG_EXPAND_SZ, To_Le_Bytes(std::u16string(u"%\u00e9\0", 3))}}}},
         {"Version 5.00 re-saved as UTF-8",
          "Windows Registry Editor Version 5.00\n" + key5 + "\n\"\xc3\xa9\"=\"\xe2\x82\xac\"\n",
          {{"\u00e9", Sz(u"\u20ac")}}},
