@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "store/catalogue.h"
-#include "store/reg_export.h"
+#include "store/player_files.h"
 #include "store/registry.h"
 #include "store/text16.h"
 

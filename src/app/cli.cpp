@@ -7,7 +7,7 @@
 #include "app/session.h"
 #include "store/backups.h"
 #include "store/catalogue.h"
-#include "store/reg_export.h"
+#include "store/player_files.h"
 #include "store/registry.h"
 #include "store/wine_server.h"
 

@@ -6,7 +6,7 @@
 #include <QFileDialog>
 
 #include "store/catalogue.h"
-#include "store/reg_export.h"
+#include "store/player_files.h"
 #include "ui/messages.h"
 
 namespace tl {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "store/catalogue.h"
-#include "store/reg_export.h"
+#include "store/reg_reader.h"
 #include "store/registry.h"
 #include "support/test_support.h"
 #include "ui/dialog_fixture.h"

@@ -12,7 +12,7 @@
 
 #include "store/catalogue.h"
 #include "store/hive.h"
-#include "store/reg_export.h"
+#include "store/player_files.h"
 #include "store/text16.h"
 #include "support/test_support.h"
 

@@ -1,11 +1,10 @@
-#include "store/reg_export.h"
+#include "store/reg_reader.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <set>
+#include <string_view>
+#include <utility>
 
 #include "store/catalogue.h"
 #include "store/hive_file.h"
@@ -17,212 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::u16string_view Header_5 = u"Windows Registry Editor Version 5.00";
-constexpr std::u16string_view Header_4 = u"REGEDIT4";
-constexpr std::u16string_view Crlf = u"\r\n";
-// regedit breaks hex data once a line reaches this many characters.
-constexpr std::size_t Hex_Wrap = 77;
 // A player's file is a few kilobytes; anything this big was picked by mistake.
 constexpr std::uintmax_t Max_File_Bytes = 32u << 20;
 
-// Windows-1252 from 0x80 to 0x9F; the bytes Windows leaves undefined map to the same code.
-constexpr char16_t Cp1252_High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-std::optional<char> To_Cp1252(char16_t unit) {
-    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return static_cast<char>(unit);
-    for (int i = 0; i < 32; ++i)
-        if (Cp1252_High[i] == unit) return static_cast<char>(0x80 + i);
-    return std::nullopt;
-}
-
-char16_t From_Cp1252(unsigned char byte) {
-    return byte >= 0x80 && byte < 0xA0 ? Cp1252_High[byte - 0x80] : byte;
-}
-
-bool Fits_Cp1252(std::u16string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char16_t u) { return To_Cp1252(u); });
-}
-
-std::u16string U16(std::string_view utf8) {
-    return text16::From_Utf8(utf8);
-}
-
-std::string U8(std::u16string_view units) {
-    return text16::To_Utf8(units);
-}
-
-bool Same_Name(std::u16string_view a, std::u16string_view b) {
-    return text16::Compare_Names(a, b) == 0;
-}
-
-// ---- Export ----------------------------------------------------------------------------------
-
-// regedit escapes only these four in names and string data.
-void Append_Quoted(std::u16string& out, std::u16string_view text) {
-    out += u'"';
-    for (char16_t u : text) {
-        switch (u) {
-            case u'\\':
-                out += u"\\\\";
-                break;
-            case u'"':
-                out += u"\\\"";
-                break;
-            case u'\n':
-                out += u"\\n";
-                break;
-            case u'\r':
-                out += u"\\r";
-                break;
-            default:
-                out += u;
-        }
-    }
-    out += u'"';
-}
-
-// String data that the quoted form carries exactly: one final NUL and no other.
-bool Plain_String(const std::string& data) {
-    if (data.size() < 2 || data.size() % 2 != 0) return false;
-    const std::u16string units = text16::From_Le_Bytes(data);
-    return units.back() == 0 && units.find(u'\0') == units.size() - 1;
-}
-
-bool Is_Text_Type(std::uint32_t type) {
-    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
-
-void Append_Hex_Byte(std::u16string& out, unsigned char byte) {
-    static constexpr char16_t digits[] = u"0123456789abcdef";
-    out += digits[byte >> 4];
-    out += digits[byte & 0xF];
-}
-
-struct Exporter {
-    Registry& registry;
-    Reg_Format format;
-    std::u16string text;
-    Status failure;
-
-    bool Fail(std::string why) {
-        failure = Status::Failure(std::move(why));
-        return false;
-    }
-
-    bool Add_Value(const std::string& fileKey, const std::string& name, const Reg_Value& value) {
-        const std::u16string name16 = U16(name);
-        const bool ansi = format == Reg_Format::Regedit4;
-        const std::string where = "the value \"" + name + "\" of " + fileKey;
-        const std::string notAnsi =
-            " holds characters that a REGEDIT4 file cannot hold; export "
-            "in the default format instead.";
-        if (ansi && !Fits_Cp1252(name16)) return Fail("The name of " + where + notAnsi);
-
-        const std::size_t lineStart = text.size();
-        if (name16.empty()) {
-            text += u'@';
-        } else {
-            Append_Quoted(text, name16);
-        }
-        text += u'=';
-        const std::size_t nameLength = text.size() - lineStart;
-
-        if (value.type == REG_SZ && Plain_String(value.data)) {
-            std::u16string units = text16::From_Le_Bytes(value.data);
-            units.pop_back();
-            if (ansi && !Fits_Cp1252(units)) return Fail("The text of " + where + notAnsi);
-            Append_Quoted(text, units);
-            text += Crlf;
-            return true;
-        }
-        if (value.type == REG_DWORD && value.data.size() == 4) {
-            text += u"dword:";
-            for (int k = 3; k >= 0; --k)
-                Append_Hex_Byte(text, static_cast<unsigned char>(value.data[k]));
-            text += Crlf;
-            return true;
-        }
-
-        // A REGEDIT4 file carries text types as one Windows-1252 byte a character.
-        std::string bytes = value.data;
-        if (ansi && Is_Text_Type(value.type)) {
-            if (bytes.size() % 2 != 0) return Fail("The data of " + where + notAnsi);
-            bytes.clear();
-            for (char16_t u : text16::From_Le_Bytes(value.data)) {
-                const auto byte = To_Cp1252(u);
-                if (!byte) return Fail("The text of " + where + notAnsi);
-                bytes.push_back(*byte);
-            }
-        }
-        std::u16string prefix = u"hex:";
-        if (value.type != REG_BINARY) {
-            char type[16];
-            std::snprintf(type, sizeof type, "hex(%x):", static_cast<unsigned>(value.type));
-            prefix = U16(type);
-        }
-        text += prefix;
-        std::size_t column = nameLength + prefix.size();
-        for (std::size_t k = 0; k < bytes.size(); ++k) {
-            Append_Hex_Byte(text, static_cast<unsigned char>(bytes[k]));
-            if (k + 1 == bytes.size()) break;
-            text += u',';
-            column += 3;
-            if (column >= Hex_Wrap) {
-                text += u"\\\r\n  ";
-                column = 2;
-            }
-        }
-        text += Crlf;
-        return true;
-    }
-
-    bool Add_Key(const std::string& registryPath, const std::string& fileKey) {
-        if (!Add_Key_Line(fileKey)) return false;
-        for (const std::string& name : registry.List_Value_Names(registryPath)) {
-            const auto value = registry.Read_Value(registryPath, name);
-            if (value && !Add_Value(fileKey, name, *value)) return false;
-        }
-        for (const std::string& sub : registry.ListSubkeys(HKEY_LOCAL_MACHINE, registryPath))
-            if (!Add_Key(registryPath + "\\" + sub, fileKey + "\\" + sub)) return false;
-        return true;
-    }
-
-    bool Add_Key_Line(const std::string& fileKey) {
-        const std::u16string key16 = U16(fileKey);
-        if (key16.find_first_of(u"\r\n") != std::u16string::npos)
-            return Fail("The key " + fileKey +
-                        " has a line break in its name, which a .reg file "
-                        "cannot hold.");
-        if (format == Reg_Format::Regedit4 && !Fits_Cp1252(key16))
-            return Fail("The name of the key " + fileKey +
-                        " holds characters that a REGEDIT4 file cannot hold; export in the "
-                        "default format instead.");
-        text += Crlf;
-        text += u'[';
-        text += key16;
-        text += u']';
-        text += Crlf;
-        return true;
-    }
-
-    std::string Bytes() const {
-        std::string bytes;
-        if (format == Reg_Format::Version5) {
-            bytes = "\xFF\xFE";
-            bytes += text16::To_Le_Bytes(text);
-        } else {
-            bytes.reserve(text.size());
-            for (char16_t u : text) bytes.push_back(To_Cp1252(u).value_or('?'));
-        }
-        return bytes;
-    }
-};
-
-// ---- Import ----------------------------------------------------------------------------------
-
+// Shaped as UTF-8: every lead byte followed by its continuation bytes. A malformed sequence
+// inside (an overlong form, a surrogate) still reads as UTF-8, as U+FFFD.
 bool Valid_Utf8(std::string_view bytes) {
     for (std::size_t k = 0; k < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes[k]);
@@ -328,26 +126,26 @@ struct Parser {
             return true;
         }
         if (Starts_With(bytes, "\xEF\xBB\xBF")) {
-            text = U16(bytes.substr(3));
+            text = text16::From_Utf8(bytes.substr(3));
             return true;
         }
         // Without a byte-order mark the header tells: REGEDIT4 is Windows-1252; a Version 5.00
         // header here means an editor re-saved the file, most likely as UTF-8.
         if (Starts_With(bytes, "Windows Registry Editor Version 5.00") && Valid_Utf8(bytes)) {
-            text = U16(bytes);
+            text = text16::From_Utf8(bytes);
             return true;
         }
         text.reserve(bytes.size());
-        for (char c : bytes) text += From_Cp1252(static_cast<unsigned char>(c));
+        for (char c : bytes) text += reg_format::From_Cp1252(static_cast<unsigned char>(c));
         return true;
     }
 
     bool Header() {
         std::u16string_view first = lines.empty() ? std::u16string_view() : lines[0];
         while (!first.empty() && Blank(first.back())) first.remove_suffix(1);
-        if (first == Header_5) {
+        if (first == reg_format::Header_5) {
             out.format = Reg_Format::Version5;
-        } else if (first == Header_4) {
+        } else if (first == reg_format::Header_4) {
             out.format = Reg_Format::Regedit4;
         } else {
             return Fail(
@@ -377,21 +175,21 @@ struct Parser {
         // HKEY_LOCAL_MACHINE\SOFTWARE[\Wow6432Node]\Brightmoor ...\Tolvane\Users\<player>
         static const std::vector<std::u16string> game = {u"Brightmoor Entertainment Company",
                                                          u"Tolvane", u"Users"};
-        bool inside =
-            parts.size() > 1 &&
-            (Same_Name(parts[0], u"HKEY_LOCAL_MACHINE") || Same_Name(parts[0], u"HKLM")) &&
-            Same_Name(parts[1], u"SOFTWARE");
+        bool inside = parts.size() > 1 &&
+                      (text16::Same_Name(parts[0], u"HKEY_LOCAL_MACHINE") ||
+                       text16::Same_Name(parts[0], u"HKLM")) &&
+                      text16::Same_Name(parts[1], u"SOFTWARE");
         std::size_t k = 2;
-        if (inside && k < parts.size() && Same_Name(parts[k], u"Wow6432Node")) ++k;
+        if (inside && k < parts.size() && text16::Same_Name(parts[k], u"Wow6432Node")) ++k;
         for (const auto& name : game) {
             if (!inside) break;
-            inside = k < parts.size() && Same_Name(parts[k], name);
+            inside = k < parts.size() && text16::Same_Name(parts[k], name);
             ++k;
         }
         inside = inside && k < parts.size();
         if (!inside)
             return Fail("it reaches outside the game's players: line " + std::to_string(index + 1) +
-                        " names the key [" + U8(path) +
+                        " names the key [" + text16::To_Utf8(path) +
                         "], and only keys below HKEY_LOCAL_MACHINE\\" + Game_Key +
                         "\\Users\\<player> are imported.");
         for (std::size_t p = k; p < parts.size(); ++p)
@@ -402,18 +200,19 @@ struct Parser {
         if (playerFolded.empty()) {
             playerFolded = folded;
             playerLine = index + 1;
-            out.player = U8(player);
+            out.player = text16::To_Utf8(player);
         } else if (folded != playerFolded) {
             return Fail("it holds more than one player (\"" + out.player + "\" on line " +
-                        std::to_string(playerLine) + ", \"" + U8(player) + "\" on line " +
-                        std::to_string(index + 1) + "); import one player at a time.");
+                        std::to_string(playerLine) + ", \"" + text16::To_Utf8(player) +
+                        "\" on line " + std::to_string(index + 1) +
+                        "); import one player at a time.");
         }
         std::u16string sub;
         for (std::size_t p = k + 1; p < parts.size(); ++p) {
             if (!sub.empty()) sub += u'\\';
             sub += parts[p];
         }
-        out.keys.push_back({U8(sub), {}});
+        out.keys.push_back({text16::To_Utf8(sub), {}});
         key = &out.keys.back();
         return true;
     }
@@ -486,7 +285,7 @@ struct Parser {
             if (!quoted) return Fail_Line("has a value name without its closing quote");
             name = std::move(*quoted);
         }
-        const std::string name8 = U8(name);
+        const std::string name8 = text16::To_Utf8(name);
         const std::string what = "the value \"" + name8 + "\"";
         pos = Skip_Blanks(line, pos);
         if (pos == line.size() || line[pos] != u'=')
@@ -534,9 +333,10 @@ struct Parser {
                 return Fail_Line("has " + what + " with data that TLConfig cannot read");
             std::string bytes;
             if (!Hex_Bytes(line, pos + 1, bytes)) return false;
-            if (!wide && Is_Text_Type(value.type)) {
+            if (!wide && reg_format::Is_Text_Type(value.type)) {
                 std::u16string units;
-                for (char c : bytes) units += From_Cp1252(static_cast<unsigned char>(c));
+                for (char c : bytes)
+                    units += reg_format::From_Cp1252(static_cast<unsigned char>(c));
                 bytes = text16::To_Le_Bytes(units);
             }
             value.data = std::move(bytes);
@@ -580,62 +380,6 @@ struct Parser {
 
 }  // namespace
 
-std::string Exported_Player_Key(const std::string& name) {
-    return "HKEY_LOCAL_MACHINE\\" + std::string(Game_Key) + "\\Users\\" + name;
-}
-
-Status Player_Reg_Text(Mdl_TL& store, const std::string& name, Reg_Format format,
-                       std::string& bytes) {
-    Registry& registry = store.Reg();
-    if (Status s = registry.Read_Status(); !s) return s;
-    if (!store.Player_Exists(name))
-        return Status::Failure("There is no player named \"" + name + "\" in " +
-                               registry.File_Path() + "; nothing was exported.");
-    // The key as the registry spells it, not as it was typed.
-    std::string spelled = name;
-    for (const std::string& player : registry.ListSubkeys(HKEY_LOCAL_MACHINE, store.Users_Path))
-        if (Same_Name(U16(player), U16(name))) spelled = player;
-
-    Exporter exporter{registry, format, {}, {}};
-    exporter.text = format == Reg_Format::Version5 ? Header_5 : Header_4;
-    exporter.text += Crlf;
-    const std::string fileKey = Exported_Player_Key(spelled);
-    if (!exporter.Add_Key_Line(fileKey))
-        return Status::Failure(exporter.failure.message + " Nothing was exported.");
-    const std::string playerPath = store.Player_Path(spelled);
-    for (const std::string& group : registry.ListSubkeys(HKEY_LOCAL_MACHINE, playerPath)) {
-        const std::u16string group16 = U16(group);
-        if (!Same_Name(group16, u"Keys") && !Same_Name(group16, u"MOUSE") &&
-            !Same_Name(group16, u"JOYSTICK"))
-            continue;
-        if (!exporter.Add_Key(playerPath + "\\" + group, fileKey + "\\" + group))
-            return Status::Failure(exporter.failure.message + " Nothing was exported.");
-    }
-    exporter.text += Crlf;
-    bytes = exporter.Bytes();
-    return Status::Success();
-}
-
-Status Export_Player(Mdl_TL& store, const std::string& name, const std::string& file,
-                     Reg_Format format) {
-    std::string bytes;
-    if (Status s = Player_Reg_Text(store, name, format, bytes); !s) return s;
-    std::error_code ec;
-    const fs::path target = fs::absolute(file, ec);
-    const fs::path folder = target.parent_path();
-    if (!fs::is_directory(folder, ec))
-        return Status::Failure("cannot export to " + file + ": the folder " + folder.string() +
-                               " does not exist.");
-    // Writing the export over the registry file itself would wreck the prefix.
-    if (fs::equivalent(target, store.Reg().File_Path(), ec))
-        return Status::Failure("cannot export to " + file +
-                               ": that is the registry file in use; choose another file.");
-    hive_file::Stamp written;
-    if (Status s = hive_file::Replace(file, bytes, written); !s)
-        return Status::Failure("cannot export to " + file + ": " + s.message);
-    return Status::Success();
-}
-
 Status Parse_Player_File(std::string_view bytes, const std::string& fileName, Player_File& out) {
     out = {};
     Parser parser(fileName, out);
@@ -660,52 +404,6 @@ Status Read_Player_File(const std::string& file, Player_File& out) {
         return Status::Failure("cannot read " + file + ": " + s.message);
     if (!stamp.exists) return Status::Failure("cannot read " + file + ": there is no such file.");
     return Parse_Player_File(bytes, file, out);
-}
-
-Status Import_Player(Mdl_TL& store, const Player_File& file, const std::string& newName,
-                     bool overwrite) {
-    const std::string target = newName.empty() ? file.player : newName;
-    if (Status s = Mdl_TL::Check_Player_Name(target); !s)
-        return Status::Failure(s.message + " Nothing was imported.");
-    Registry& registry = store.Reg();
-    if (Status s = registry.Read_Status(); !s) return s;
-    const bool exists = store.Player_Exists(target);
-    if (exists && !overwrite)
-        return Status::Failure("A player named \"" + target + "\" already exists in " +
-                               registry.File_Path() + "; nothing was imported.");
-    const std::string current =
-        registry.ReadStringValue(HKEY_LOCAL_MACHINE, store.Reg_Paths.Config, "Default User", "");
-    const std::string player = store.Player_Path(target);
-
-    Scope scope(registry);
-    if (exists) {
-        // The file's groups replace the player's whole, so no stale value survives in them.
-        std::set<std::u16string> replaced;
-        for (const Player_File_Key& key : file.keys) {
-            const std::string group = key.subPath.substr(0, key.subPath.find('\\'));
-            if (!group.empty() && replaced.insert(text16::Fold(U16(group))).second)
-                registry.DeleteKeyPath(HKEY_LOCAL_MACHINE, player + "\\" + group);
-        }
-    }
-    registry.CreateKeyPath(HKEY_LOCAL_MACHINE, player);
-    for (const Player_File_Key& key : file.keys) {
-        const std::string path = key.subPath.empty() ? player : player + "\\" + key.subPath;
-        registry.CreateKeyPath(HKEY_LOCAL_MACHINE, path);
-        for (const auto& [name, value] : key.values) registry.Write_Value(path, name, value);
-    }
-    // The game reads the current player's controls from "Default User" only.
-    const bool isCurrent = !current.empty() && Same_Name(U16(current), U16(target));
-    if (exists && isCurrent && !Same_Name(U16(target), U16(Default_Player))) {
-        if (Status s = store.Activate_Player(current); !s) return s;
-    }
-    return scope.Commit();
-}
-
-Status Import_Player(Mdl_TL& store, const std::string& file, const std::string& newName,
-                     bool overwrite) {
-    Player_File parsed;
-    if (Status s = Read_Player_File(file, parsed); !s) return s;
-    return Import_Player(store, parsed, newName, overwrite);
 }
 
 }  // namespace tl
