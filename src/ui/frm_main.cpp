@@ -8,6 +8,7 @@
 
 #include "store/catalogue.h"
 #include "ui/forms.h"
+#include "ui/install_watch.h"
 #include "ui/look.h"
 #include "ui/messages.h"
 
@@ -122,6 +123,8 @@ QPushButton* Frm_Main::Make_Button(const char* name, const QString& caption, int
 void Frm_Main::Form_Load() {
     store_.Fill_Catalogue();
     Cmd_Refresh_Click();
+    // A Wine running for the install is told at once, not at the first save.
+    new Install_Watch(this, store_.Wine_Prefix);
 }
 
 void Frm_Main::Report_Read_Problem() {
