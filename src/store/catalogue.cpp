@@ -175,6 +175,26 @@ void Mdl_TL::Point_Player_Paths(const std::string& name) {
     Reg_Paths.Mouse = Player_Path(name) + "\\MOUSE";
 }
 
+const std::string* Mdl_TL::Key_Of(const Setting_Table& table) const {
+    const std::pair<const Setting_Table*, const std::string*> keys[] = {
+        {&Tbl_Sound, &Reg_Paths.Sound},
+        {&Tbl_Music, &Reg_Paths.Music},
+        {&Tbl_Cheats, &Reg_Paths.Cheats},
+        {&Tbl_Options, &Reg_Paths.Options},
+        {&Tbl_Multiplayer, &Reg_Paths.Multiplayer},
+        {&Tbl_Taunts, &Reg_Paths.Taunts},
+        {&Tbl_IP, &Reg_Paths.IP},
+        {&Tbl_Keys, &Reg_Paths.Keys},
+        {&Tbl_JoyStick, &Reg_Paths.JoyStick},
+        {&Tbl_Mouse, &Reg_Paths.Mouse},
+        {&Tbl_Install, &Reg_Paths.Install},
+        {&Tbl_RCP, &Reg_Paths.RCP},
+    };
+    for (const auto& [known, key] : keys)
+        if (known == &table) return key;
+    return nullptr;
+}
+
 void Mdl_TL::Load_Current_Player() {
     Current_Player =
         registry_.ReadStringValue(HKEY_LOCAL_MACHINE, Reg_Paths.Config, "Default User", "");

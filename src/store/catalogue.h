@@ -14,6 +14,7 @@ namespace tl {
 struct Setting_Row {
     std::string name;
     std::string text;
+    bool operator==(const Setting_Row&) const = default;
 };
 
 class Setting_Table {
@@ -26,6 +27,7 @@ class Setting_Table {
     // "Row r" of a table, used as a value.
     const std::string& Text(int r) const { return rows.at(r).text; }
     void Set_Text(int r, std::string text) { rows.at(r).text = std::move(text); }
+    bool operator==(const Setting_Table&) const = default;
 
     std::vector<Setting_Row> rows;
 };
@@ -33,6 +35,7 @@ class Setting_Table {
 struct Reg_Paths_Table {
     std::string Config, Sound, Cheats, Multiplayer, Taunts, Music, Options, IP, Keys, JoyStick,
         Mouse, Install, RCP;
+    bool operator==(const Reg_Paths_Table&) const = default;
 };
 
 inline constexpr const char* Game_Key = "SOFTWARE\\Brightmoor Entertainment Company\\Tolvane";
@@ -86,6 +89,12 @@ class Mdl_TL {
     bool Player_Exists(const std::string& name);
     // Checks a name for use as a new player key; the failure says why.
     static Status Check_Player_Name(const std::string& name);
+    // The key that one of this store's tables is loaded from and saved to (its Reg_Paths entry);
+    // null for a table that is not the store's.
+    const std::string* Key_Of(const Setting_Table& table) const;
+    // Writes every row of a table to `keyPath`; Save_Sound and the others are made of it.
+    void Save_Table(const Setting_Table& table, const std::string& keyPath);
+
     // Points Keys, JoyStick and Mouse of Reg_Paths at a player.
     void Point_Player_Paths(const std::string& name);
     std::string Player_Path(const std::string& name) const { return Users_Path + "\\" + name; }
@@ -111,7 +120,6 @@ class Mdl_TL {
 
   private:
     void Load_Table(Setting_Table& table, const std::string& keyPath);
-    void Save_Table(const Setting_Table& table, const std::string& keyPath);
     void Copy_Values(const Setting_Table& names, const std::string& from, const std::string& to);
 
     Registry& registry_;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "store/catalogue.h"
+#include "store/saving.h"
 #include "ui/binding_format.h"
 #include "ui/forms.h"
 #include "ui/look.h"
@@ -141,14 +142,17 @@ void Frm_Keys::Cmd_Keys_Accept_Click() {
         Close_Step();
         return;
     }
+    const Status status = Save_Player_Table(store_, Selected_Player, store_.Tbl_Keys,
+                                            [this] { Controls_To_Table(); });
+    if (!Report(status, tr("Saving the key bindings of \u201c%1\u201d").arg(Q(Selected_Player))))
+        return;
+    Close_Step();
+}
+
+void Frm_Keys::Controls_To_Table() {
     for (int i = 0; i < Lines; ++i)
         store_.Tbl_Keys.Set_Text(
             i, Join_Binding(Txt_Key1[i]->text().toStdString(), Txt_Key2[i]->text().toStdString()));
-
-    if (!Report(Save_Player_Group(store_, Selected_Player, &Mdl_TL::Save_Keys),
-                tr("Saving the key bindings of \u201c%1\u201d").arg(Q(Selected_Player))))
-        return;
-    Close_Step();
 }
 
 Tl_Dialog* Make_Frm_Keys(Mdl_TL& store, Status_Labels& labels) {

@@ -28,6 +28,7 @@ class Frm_Keys : public Tl_Dialog {
   private:
     void Cmb_Player_Click();
     void Cmd_Keys_Accept_Click();
+    void Controls_To_Table();
     void Show_Player_Keys();
 
     // The player whose bindings are shown; Accept uses it, never the combo box's text.

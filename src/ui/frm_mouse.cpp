@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "store/catalogue.h"
+#include "store/saving.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/player_list.h"
@@ -254,11 +255,19 @@ void Frm_Mouse::Cmb_Player_Click() {
 }
 
 void Frm_Mouse::Cmd_Mouse_Accept_Click() {
-    using namespace mouse_text;
     if (Cmb_Player->count() == 0) {
         Close_Step();
         return;
     }
+    const Status status = Save_Player_Table(store_, Selected_Player, store_.Tbl_Mouse,
+                                            [this] { Controls_To_Table(); });
+    if (!Report(status, tr("Saving the mouse settings of \u201c%1\u201d").arg(Q(Selected_Player))))
+        return;
+    Close_Step();
+}
+
+void Frm_Mouse::Controls_To_Table() {
+    using namespace mouse_text;
     auto set = [this](int r, const QString& text) {
         store_.Tbl_Mouse.Set_Text(r, text.toStdString());
     };
@@ -277,11 +286,6 @@ void Frm_Mouse::Cmd_Mouse_Accept_Click() {
     set(Strafing_Row, Axis_Text(Opt_Axis_X[1]->isChecked(), x));
     set(Forward_Row, Axis_Text(Opt_Axis_Y[0]->isChecked(), y));
     set(Look_Row, Axis_Text(Opt_Axis_Y[1]->isChecked(), y));
-
-    if (!Report(Save_Player_Group(store_, Selected_Player, &Mdl_TL::Save_Mouse),
-                tr("Saving the mouse settings of \u201c%1\u201d").arg(Q(Selected_Player))))
-        return;
-    Close_Step();
 }
 
 Tl_Dialog* Make_Frm_Mouse(Mdl_TL& store, Status_Labels& labels) {

@@ -51,6 +51,7 @@ class Frm_Mouse : public Tl_Dialog {
   private:
     void Cmb_Player_Click();
     void Cmd_Mouse_Accept_Click();
+    void Controls_To_Table();
     void Show_Player_Mouse();
 
     // The player whose set-up is shown; Accept uses it, never the combo box's text.

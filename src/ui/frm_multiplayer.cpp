@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "store/catalogue.h"
-#include "store/registry.h"
+#include "store/saving.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/multiplayer_rules.h"
@@ -166,9 +166,15 @@ void Frm_MultiPlayer::Cmb_Char_Click(int index) {
 }
 
 void Frm_MultiPlayer::Cmd_Accept_Click() {
-    // Kept to put the tables back if the save fails: the main window and the quick dialogs
-    // read them, and they must keep matching the registry.
-    const Setting_Table ip = store_.Tbl_IP, game = store_.Tbl_Multiplayer;
+    const Status status = Save_Tables(store_, {&store_.Tbl_IP, &store_.Tbl_Multiplayer},
+                                      [this] { Controls_To_Tables(); });
+    if (!Report(status, tr("Saving the multiplayer settings"))) return;
+    labels_.Show_Ip();
+    labels_.Show_Char();
+    Close_Step();
+}
+
+void Frm_MultiPlayer::Controls_To_Tables() {
     Setting_Table& rows = store_.Tbl_Multiplayer;
     const auto set = [&rows](int row, const QString& text) {
         rows.Set_Text(row, text.toStdString());
@@ -184,18 +190,6 @@ void Frm_MultiPlayer::Cmd_Accept_Click() {
     set(Start, multiplayer::Start_Options(Chk_Friendly->isChecked(), Chk_Cheats->isChecked(),
                                           Txt_Start->text()));
     store_.Tbl_IP.Set_Text(0, Txt_IP->text().toStdString());
-
-    Scope scope(store_.Reg());
-    store_.Save_IP();
-    store_.Save_Multiplayer();
-    if (!Report(scope.Commit(), tr("Saving the multiplayer settings"))) {
-        store_.Tbl_IP = ip;
-        store_.Tbl_Multiplayer = game;
-        return;
-    }
-    labels_.Show_Ip();
-    labels_.Show_Char();
-    Close_Step();
 }
 
 void Frm_MultiPlayer::Escape_Step() {

@@ -31,6 +31,7 @@ class Frm_MultiPlayer : public Tl_Dialog {
     void Lst_Ip_Click(QListWidgetItem* item);
     void Cmb_Char_Click(int index);
     void Cmd_Accept_Click();
+    void Controls_To_Tables();
 
     QLineEdit* Txt_IP;
     QListWidget* Lst_Ip;

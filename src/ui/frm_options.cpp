@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "store/catalogue.h"
-#include "store/registry.h"
+#include "store/saving.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/options_mapping.h"
@@ -182,11 +182,15 @@ void Frm_Options::Sld_Gamma_Scroll() {
 }
 
 void Frm_Options::Cmd_Accept_Click() {
-    // Kept to put the tables back if the save fails: the dialog stays open with its input,
-    // and memory keeps matching the registry.
-    const Setting_Table sound = store_.Tbl_Sound, cheats = store_.Tbl_Cheats,
-                        game = store_.Tbl_Options, install = store_.Tbl_Install,
-                        rcp = store_.Tbl_RCP;
+    Mdl_TL& s = store_;
+    const Status status = Save_Tables(
+        s, {&s.Tbl_Cheats, &s.Tbl_Options, &s.Tbl_Sound, &s.Tbl_Music, &s.Tbl_Install, &s.Tbl_RCP},
+        [this] { Controls_To_Tables(); });
+    if (!Report(status, tr("Saving the options"))) return;
+    Close_Step();
+}
+
+void Frm_Options::Controls_To_Tables() {
     const auto ticked = [this](Check check) { return Chk_Options[int(check)]->isChecked(); };
     const auto text = [&](Check check) { return options::Check_Text(check, ticked(check)); };
 
@@ -202,21 +206,6 @@ void Frm_Options::Cmd_Accept_Click() {
     store_.Tbl_Install.Set_Text(Tinting_Row, text(Check::Tinting));
     store_.Tbl_Install.Set_Text(Gamma_Row, std::to_string(Sld_Gamma->value()));
     store_.Tbl_RCP.Set_Text(0, text(Check::Disable_Cutscenes));
-
-    Scope scope(store_.Reg());
-    store_.Save_Options();
-    store_.Save_Sound();
-    store_.Save_Install();
-    store_.Save_RCP();
-    if (!Report(scope.Commit(), tr("Saving the options"))) {
-        store_.Tbl_Sound = sound;
-        store_.Tbl_Cheats = cheats;
-        store_.Tbl_Options = game;
-        store_.Tbl_Install = install;
-        store_.Tbl_RCP = rcp;
-        return;
-    }
-    Close_Step();
 }
 
 Tl_Dialog* Make_Frm_Options(Mdl_TL& store, Status_Labels& labels) {

@@ -28,6 +28,7 @@ class Frm_Options : public Tl_Dialog {
     void Sld_Sound_Scroll(int index);
     void Sld_Gamma_Scroll();
     void Cmd_Accept_Click();
+    void Controls_To_Tables();
 
     // Indexes 0-4 are the volume captions, 7 the heading; 5 and 6 do not exist.
     std::array<QLabel*, 8> Lbl_Sound{};

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "store/catalogue.h"
+#include "store/saving.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/messages.h"
@@ -147,19 +148,10 @@ void Frm_Player::Cmb_Player_Click() {
 void Frm_Player::Cmd_Default_Click() {
     if (Cmb_Player->currentIndex() < 0) return;
     const std::string name = Chosen_Player().toStdString();
-    const Player_State before = Player_State::Take(store_);
-    Status status;
-    {
-        Scope scope(store_.Reg());
-        if (name != store_.Current_Player) status = store_.Activate_Player(name);
-        if (status.ok) status = scope.Commit();
-    }
-    if (!Report(Explain_Read_Failure(store_.Reg(), status),
-                tr("Making \u201c%1\u201d the current player").arg(Q(name)))) {
-        before.Restore(store_);
-        return;
-    }
-    store_.Current_Player = name;
+    const Status status = Save_Action(store_, {}, [&] {
+        return name == store_.Current_Player ? Status::Success() : store_.Activate_Player(name);
+    });
+    if (!Report(status, tr("Making \u201c%1\u201d the current player").arg(Q(name)))) return;
     labels_.Show_Player();
     Cmb_Player_Click();
 }
@@ -168,20 +160,10 @@ void Frm_Player::Cmd_Delete_Click() {
     if (Cmb_Player->currentIndex() < 0) return;
     const std::string name = Chosen_Player().toStdString();
     if (name == Default_Player) return;  // the button is hidden then; the game needs this key
-    const Player_State before = Player_State::Take(store_);
-    Status status;
-    {
-        // The store removes the key and makes the top remaining player current in one go, so
-        // the fallback can never be the player just deleted.
-        Scope scope(store_.Reg());
-        status = store_.Delete_Player(name);
-        if (status.ok) status = scope.Commit();
-    }
-    if (!Report(Explain_Read_Failure(store_.Reg(), status),
-                tr("Deleting the player \u201c%1\u201d").arg(Q(name)))) {
-        before.Restore(store_);
-        return;
-    }
+    // The store removes the key and makes the top remaining player current in one go, so the
+    // fallback can never be the player just deleted.
+    const Status status = Save_Action(store_, {}, [&] { return store_.Delete_Player(name); });
+    if (!Report(status, tr("Deleting the player \u201c%1\u201d").arg(Q(name)))) return;
     labels_.Show_Player();
     Fill();
 }
@@ -252,19 +234,11 @@ void Frm_Player::Cmd_Create_Click() {
                 .arg(existing, keys, mouse, joyStick));
         if (!replace) return;
     }
-    const Player_State before = Player_State::Take(store_);
-    Status status;
-    {
-        Scope scope(store_.Reg());
-        status = store_.Create_Player(name, keys.toStdString(), mouse.toStdString(),
-                                      joyStick.toStdString());
-        if (status.ok) status = scope.Commit();
-    }
-    if (!Report(Explain_Read_Failure(store_.Reg(), status),
-                tr("Creating the player \u201c%1\u201d").arg(typed))) {
-        before.Restore(store_);
-        return;
-    }
+    const Status status = Save_Action(store_, {}, [&] {
+        return store_.Create_Player(name, keys.toStdString(), mouse.toStdString(),
+                                    joyStick.toStdString());
+    });
+    if (!Report(status, tr("Creating the player \u201c%1\u201d").arg(typed))) return;
     Show_New_Player_Controls(false);
     Txt_New->clear();
     Txt_New->hide();
@@ -285,12 +259,8 @@ void Frm_Player::Cmd_Export_Click() {
 }
 
 void Frm_Player::Cmd_Import_Click() {
-    const Player_State before = Player_State::Take(store_);
     const Share_Outcome outcome = Import_With_Dialog(this, store_);
-    if (!Report(Explain_Read_Failure(store_.Reg(), outcome.status), tr("Importing a player"))) {
-        before.Restore(store_);
-        return;
-    }
+    if (!Report(outcome.status, tr("Importing a player"))) return;
     if (!outcome.done) return;
     labels_.Show_Player();
     Fill();

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "store/catalogue.h"
+#include "store/saving.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 
@@ -34,12 +35,8 @@ void Frm_Quick_Char::Form_Load() {
 void Frm_Quick_Char::Lst_Char_DblClick(QListWidgetItem* item) {
     const int position = Lst_Char->row(item);
     if (position < 0) return;
-    const std::string text = std::to_string(position);
-    Scope scope(store_.Reg());
-    store_.Reg().WriteStringValue(HKEY_LOCAL_MACHINE, store_.Reg_Paths.Multiplayer, "Character",
-                                  text);
-    if (!Report(scope.Commit(), tr("Saving the character"))) return;
-    store_.Tbl_Multiplayer.Set_Text(5, text);
+    const Status status = Save_Row(store_, store_.Tbl_Multiplayer, 5, std::to_string(position));
+    if (!Report(status, tr("Saving the character"))) return;
     Close_Step();
     labels_.Show_Char();
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "store/catalogue.h"
+#include "store/saving.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 
@@ -73,11 +74,8 @@ bool Frm_Quick_IP::Form_KeyPress(QKeyEvent* event) {
 void Frm_Quick_IP::Cmd_Ok_Click() {
     const std::string text = Txt_IP->text().toStdString();
     if (!text.empty()) {
-        Scope scope(store_.Reg());
-        store_.Reg().WriteStringValue(HKEY_LOCAL_MACHINE, store_.Reg_Paths.IP, "Server Address",
-                                      text);
-        if (!Report(scope.Commit(), tr("Saving the server address"))) return;
-        store_.Tbl_IP.Set_Text(0, text);
+        const Status status = Save_Row(store_, store_.Tbl_IP, 0, text);
+        if (!Report(status, tr("Saving the server address"))) return;
     }
     Close_Step();
     labels_.Show_Ip();

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "store/catalogue.h"
+#include "store/saving.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/player_list.h"
@@ -34,9 +35,10 @@ void Frm_Quick_Name::Lst_Name_DblClick(QListWidgetItem* item) {
     const int row = Lst_Name->row(item);
     if (row < 0 || row >= static_cast<int>(store_.Player_List.size())) return;
     const std::string name = store_.Player_List[row];
-    if (name != store_.Current_Player &&
-        !Report(store_.Activate_Player(name), tr("Making %1 the current player").arg(Q(name))))
-        return;
+    if (name != store_.Current_Player) {
+        const Status status = Save_Action(store_, {}, [&] { return store_.Activate_Player(name); });
+        if (!Report(status, tr("Making %1 the current player").arg(Q(name)))) return;
+    }
     Close_Step();
     labels_.Show_Player();
 }

@@ -16,7 +16,7 @@
 
 #include "store/catalogue.h"
 #include "store/dos_paths.h"
-#include "store/registry.h"
+#include "store/saving.h"
 #include "store/wave.h"
 #include "ui/forms.h"
 #include "ui/look.h"
@@ -265,8 +265,13 @@ void Frm_Taunts::Cmd_Accept_Click() {
                            "player's bindings. Check them and press Accept again."));
         return;
     }
-    const Setting_Table taunts = store_.Tbl_Taunts, keys = store_.Tbl_Keys;
-    Scope scope(store_.Reg());
+    const Status status = Save_Tables(store_, {&store_.Tbl_Taunts, &store_.Tbl_Keys},
+                                      [this] { Controls_To_Tables(); });
+    if (!Report(status, tr("Saving the taunts"))) return;
+    Hide_Step();
+}
+
+void Frm_Taunts::Controls_To_Tables() {
     // The other rows of Tbl_Keys go back as this very key holds them now: the table in memory
     // may hold another player's rows (an activation re-points the key without loading it).
     store_.Load_Keys();
@@ -275,14 +280,6 @@ void Frm_Taunts::Cmd_Accept_Click() {
         store_.Tbl_Keys.Set_Text(Play_Key_Row + i, Txt_Access[i]->text().toStdString());
         store_.Tbl_Taunts.Set_Text(i, Txt_File[i]->text().toStdString());
     }
-    store_.Save_Taunts();
-    store_.Save_Keys();
-    if (!Report(scope.Commit(), tr("Saving the taunts"))) {
-        store_.Tbl_Taunts = taunts;
-        store_.Tbl_Keys = keys;
-        return;
-    }
-    Hide_Step();
 }
 
 Tl_Dialog* Make_Frm_Taunts(Mdl_TL& store, Status_Labels& labels) {

@@ -43,6 +43,7 @@ class Frm_Taunts : public Tl_Dialog {
     void Fle_Wav_DblClick(QListWidgetItem* item);
     void Cmd_Play_Click();
     void Cmd_Accept_Click();
+    void Controls_To_Tables();
 
     void Show_List(bool shown);
     void Refresh_List();

@@ -46,23 +46,4 @@ void Fill_Player_Combos(Mdl_TL& store, QComboBox* players,
     if (players->count() > 0) players->setCurrentIndex(current);
 }
 
-Status Explain_Read_Failure(Registry& registry, Status status) {
-    if (status.ok) return status;
-    if (Status read = registry.Read_Status(); !read.ok) return read;
-    return status;
-}
-
-Status Save_Player_Group(Mdl_TL& store, const std::string& player, void (Mdl_TL::*save)()) {
-    const Player_State before = Player_State::Take(store);
-    Status status;
-    {
-        Scope scope(store.Reg());
-        (store.*save)();
-        if (store.Current_Player == player) status = store.Activate_Player(player);
-        if (status.ok) status = scope.Commit();
-    }
-    if (!status.ok) before.Restore(store);
-    return Explain_Read_Failure(store.Reg(), status);
-}
-
 }  // namespace tl

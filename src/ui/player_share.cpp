@@ -7,6 +7,7 @@
 
 #include "store/catalogue.h"
 #include "store/player_files.h"
+#include "store/saving.h"
 #include "ui/messages.h"
 
 namespace tl {
@@ -62,7 +63,8 @@ Share_Outcome Import_With_Dialog(QWidget* parent, Mdl_TL& store) {
                                     "bindings, mouse and joystick settings with those in %2?")
                                      .arg(QString::fromStdString(parsed.player), file)))
         return {};
-    const Status status = Import_Player(store, parsed, "", exists);
+    const Status status =
+        Save_Action(store, {}, [&] { return Import_Player(store, parsed, "", exists); });
     return {status, status.ok, parsed.player};
 }
 
