@@ -704,7 +704,8 @@ void Hive::Rewrite_Block(Block& block, std::uint64_t ticks, const std::u16string
     const auto lines = Split_Block(text);
     std::string out;
     out.reserve(text.size() + 64);
-    bool haveTime = false, placed = setName == nullptr;
+    // A name without a value removes that value.
+    bool haveTime = false, placed = setName == nullptr || setValue == nullptr;
     Key_Path path;
     auto emit_set = [&] {
         // The block's last line may have had no newline (the end of the file).
@@ -755,8 +756,10 @@ void Hive::Rewrite_Block(Block& block, std::uint64_t ticks, const std::u16string
                 continue;
             case Block_Line::Value:
                 if (setName && text16::Compare_Names(line.name, *setName) == 0) {
-                    out += hive_format::Value_Line(line.name, *setValue);
-                    out += '\n';
+                    if (setValue) {
+                        out += hive_format::Value_Line(line.name, *setValue);
+                        out += '\n';
+                    }
                     placed = true;
                     continue;
                 }
@@ -862,6 +865,22 @@ bool Hive::Set_Value(const Key_Path& path, std::u16string_view name, const Reg_V
         }
     }
     if (!anywhere) Rewrite_Block(*blocks.front(), ticks, &key, &value);
+    return true;
+}
+
+bool Hive::Delete_Value(const Key_Path& path, std::u16string_view name, std::uint64_t ticks) {
+    if (path.empty() || !Value(path, name)) return false;
+    const std::u16string key(name);
+    for (Block* block : Blocks_Of(path)) {
+        for (const auto& line : Split_Block(Block_Text(*block))) {
+            if (line.kind == Block_Line::Value && text16::Compare_Names(line.name, key) == 0) {
+                Rewrite_Block(*block, ticks, &key, nullptr);
+                break;
+            }
+        }
+    }
+    // A key left with subkeys and nothing else has no block of its own, as Wine writes it.
+    Settle_Block(path, ticks);
     return true;
 }
 

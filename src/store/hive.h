@@ -42,6 +42,7 @@ class Hive {
     bool Delete_Key(const Key_Path& path, std::uint64_t ticks);
     bool Set_Value(const Key_Path& path, std::u16string_view name, const Reg_Value& value,
                    std::uint64_t ticks);
+    bool Delete_Value(const Key_Path& path, std::u16string_view name, std::uint64_t ticks);
 
     // The whole file as it now stands.
     std::string Serialize() const;

@@ -102,6 +102,15 @@ Registry_Choice Choose_Registry(const Location_Request& request) {
         return choice;
     }
 
+    // What Steam (and Heroic with Proton) hands the commands it starts before the game: Proton
+    // keeps the prefix in its pfx folder.
+    if (std::string compat = Env("STEAM_COMPAT_DATA_PATH"); !compat.empty()) {
+        choice.prefix = Absolute(compat + "/pfx");
+        choice.file = *choice.prefix + "/system.reg";
+        choice.reason = "from STEAM_COMPAT_DATA_PATH=" + compat + " (its pfx folder)";
+        return choice;
+    }
+
     if (std::string wineprefix = Env("WINEPREFIX"); !wineprefix.empty()) {
         choice.prefix = Absolute(wineprefix);
         choice.file = *choice.prefix + "/system.reg";

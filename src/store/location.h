@@ -20,8 +20,9 @@ struct Registry_Choice {
     std::vector<std::string> others;    // other prefixes that hold the game, for `where`
 };
 
-// Chooses the file from the request and the environment (WINEPREFIX, HOME, XDG_CONFIG_HOME,
-// XDG_DATA_HOME). In order: --registry FILE; --prefix DIR; $WINEPREFIX; the prefix that holds
+// Chooses the file from the request and the environment (STEAM_COMPAT_DATA_PATH, WINEPREFIX,
+// HOME, XDG_CONFIG_HOME, XDG_DATA_HOME). In order: --registry FILE; --prefix DIR;
+// $STEAM_COMPAT_DATA_PATH/pfx; $WINEPREFIX; the prefix that holds
 // the game, found by Find_Game_Prefixes() (the most recently changed; the rest go to `others`);
 // ~/.wine/system.reg if it exists; the program's own $XDG_CONFIG_HOME/tlconfig/system.reg.
 Registry_Choice Choose_Registry(const Location_Request& request);

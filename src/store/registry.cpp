@@ -8,7 +8,7 @@
 namespace tl {
 
 struct Registry::Op {
-    enum Kind { Create, Delete, Set } kind;
+    enum Kind { Create, Delete, Set, Unset } kind;
     std::string keyPath;
     std::u16string name;
     Reg_Value value;
@@ -112,6 +112,8 @@ bool Registry::Apply(const Op& op) {
             return hive_->Delete_Key(*path, ticks);
         case Op::Set:
             return hive_->Set_Value(*path, op.name, op.value, ticks);
+        case Op::Unset:
+            return hive_->Delete_Value(*path, op.name, ticks);
     }
     return false;
 }
@@ -219,6 +221,10 @@ void Registry::WriteStringValue(Root, std::string_view keyPath, std::string_view
 void Registry::Write_Value(std::string_view keyPath, std::string_view valueName,
                            const Reg_Value& value) {
     Write_Op({Op::Set, std::string(keyPath), text16::From_Utf8(valueName), value});
+}
+
+void Registry::Delete_Value(std::string_view keyPath, std::string_view valueName) {
+    Write_Op({Op::Unset, std::string(keyPath), text16::From_Utf8(valueName), {}});
 }
 
 std::string Registry::ReadStringValue(Root, std::string_view keyPath, std::string_view valueName,

@@ -58,6 +58,8 @@ class Registry {
     std::vector<std::string> List_Value_Names(std::string_view keyPath);
     std::optional<Reg_Value> Read_Value(std::string_view keyPath, std::string_view valueName);
     void Write_Value(std::string_view keyPath, std::string_view valueName, const Reg_Value& value);
+    // Removes one value; a value that is not there changes nothing.
+    void Delete_Value(std::string_view keyPath, std::string_view valueName);
 
     const std::string& File_Path() const { return path_; }
     // Whether paths are redirected to the 32-bit view (a win64 file).
