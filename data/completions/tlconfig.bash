@@ -4,12 +4,14 @@
 # per command: its name, then what each of its arguments is: "player" (an existing player),
 # "backup" (one that `tlconfig backups` lists), "file", or "-" (free text, nothing to offer). A
 # word that starts with "--" is a flag the command takes anywhere among its arguments.
-_tlconfig_options=(-h --help -v --version --registry --prefix)
+_tlconfig_options=(-h --help -v --version --registry --prefix --json -z --null)
 _tlconfig_commands=(
     'where'
     'keys -'
+    'values -'
     'get - -'
     'set - - -'
+    'delete-value - -'
     'create-key -'
     'delete-key -'
     'players'

@@ -7,8 +7,10 @@
 set -g __tlconfig_commands \
     'where:Print the registry file in use, and why' \
     'keys -:Print the names of the subkeys of KEY' \
+    'values -:Print the values of KEY with their types' \
     'get - -:Print the string value NAME of KEY' \
     'set - - -:Store TEXT as the string value NAME of KEY' \
+    'delete-value - -:Delete the value NAME of KEY' \
     'create-key -:Create KEY and every missing key above it' \
     'delete-key -:Delete KEY with everything below it' \
     'players:List the players, the current one marked with *' \
@@ -99,6 +101,8 @@ complete -c tlconfig -f
 complete -c tlconfig -n __tlconfig_needs_command -s h -l help -d 'Show the help and exit'
 complete -c tlconfig -n __tlconfig_needs_command -s v -l version -d 'Show the version and exit'
 complete -c tlconfig -n __tlconfig_needs_command -l registry -r -F -d 'Use this registry file'
+complete -c tlconfig -n __tlconfig_needs_command -l json -d 'Print the results as one JSON document'
+complete -c tlconfig -n __tlconfig_needs_command -s z -l null -d 'End each result with a NUL byte'
 complete -c tlconfig -n __tlconfig_needs_command -l prefix -r -x -a '(__fish_complete_directories)' \
     -d 'Use the system.reg of this Wine prefix'
 for entry in $__tlconfig_commands

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/cli.h"
+#include "app/launch.h"
 #include "app/session.h"
 #include "ui/frm_main.h"
 #include "version.h"
@@ -64,17 +65,8 @@ int Run_Window(int& argc, char** argv, const tl::app::Invocation& invocation) {
     return QApplication::exec();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int& argc, char** argv, const tl::app::Invocation& invocation) {
     using tl::app::Invocation;
-    QCoreApplication::setApplicationName(QStringLiteral("tlconfig"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TLCONFIG_VERSION));
-
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    const Invocation invocation = tl::app::Parse_Arguments(arguments);
-
     switch (invocation.mode) {
         case Invocation::Mode::Help:
             std::cout << tl::app::Help_Text().toStdString();
@@ -95,4 +87,15 @@ int main(int argc, char** argv) {
             break;
     }
     return Run_Window(argc, argv, invocation);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("tlconfig"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TLCONFIG_VERSION));
+    const tl::app::Invocation invocation = tl::app::Parse_Arguments(argc, argv);
+    // Qt sees only the arguments before "--"; the rest belong to the program started after.
+    int ownArgc = invocation.ownArgumentCount;
+    return tl::app::Finish_Run(invocation, Run(ownArgc, argv, invocation));
 }

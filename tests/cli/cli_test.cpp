@@ -81,7 +81,8 @@ TEST_F(Cli, HelpAndVersion) {
     for (const char* command : {"where", "keys KEY", "get KEY NAME", "set KEY NAME TEXT",
                                 "create-key KEY", "delete-key KEY", "players", "activate NAME",
                                 "create NAME KEYS_FROM MOUSE_FROM JOYSTICK_FROM", "delete NAME",
-                                "--registry FILE", "--prefix DIR"})
+                                "values KEY", "delete-value KEY NAME", "--registry FILE",
+                                "--prefix DIR", "--json", "-z, --null", "-- PROGRAM"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     EXPECT_EQ(help.out.find("screenshot"), std::string::npos);
 

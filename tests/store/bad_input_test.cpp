@@ -472,9 +472,9 @@ TEST(Bad_Input, ARegistryFileInAFolderThatDoesNotExist) {
     TempDir dir;
     const std::string file = dir.file("no/such/folder/system.reg");
     Run_Result get = Run_Tlconfig({"--registry", file, "get", "A", "b"}, false);
-    // Nothing is there to read: the usual answer for a missing value.
+    // Nothing is there to read, and the message says which file is missing.
     EXPECT_EQ(get.exitCode, 1) << get.err;
-    EXPECT_NE(get.err.find("no value"), std::string::npos) << get.err;
+    EXPECT_NE(get.err.find(file + ": there is no such file"), std::string::npos) << get.err;
     EXPECT_FALSE(fs::exists(dir.file("no"))) << "reading created something";
     Run_Result set = Run_Tlconfig({"--registry", file, "set", "A", "b", "c"}, false);
     EXPECT_EQ(set.exitCode, 0) << set.err;
