@@ -1,4 +1,5 @@
-# Sourced by run.sh, test.sh and ci-extra.sh: installs the Debian 12 packages that are missing.
+# Sourced by run.sh, test.sh, ci-extra.sh and check-format.sh: installs the Debian 12 packages
+# that are missing.
 # Uses sudo only when not already root.
 
 TLCONFIG_PACKAGES=(
@@ -16,6 +17,11 @@ TLCONFIG_PACKAGES=(
 # Only for building and checking the Debian package (ci-extra.sh).
 TLCONFIG_PACKAGING_PACKAGES=(
     debhelper dpkg-dev fakeroot lintian
+)
+
+# Only for the format check (check-format.sh).
+TLCONFIG_FORMAT_PACKAGES=(
+    clang-format                             # checks every C++ file against .clang-format
 )
 
 tlconfig_as_root() {
@@ -45,4 +51,8 @@ tlconfig_install_packages() {
 
 tlconfig_install_packaging_packages() {
     tlconfig_install_packages "${TLCONFIG_PACKAGING_PACKAGES[@]}"
+}
+
+tlconfig_install_format_packages() {
+    tlconfig_install_packages "${TLCONFIG_FORMAT_PACKAGES[@]}"
 }
