@@ -19,7 +19,7 @@
 #include "store/backups.h"
 #include "store/catalogue.h"
 #include "store/hive_file.h"
-#include "store/reg_export.h"
+#include "store/player_files.h"
 #include "store/registry.h"
 #include "store/text16.h"
 #include "store/wine_server.h"
