@@ -405,6 +405,35 @@ TEST_F(Scripting, JsonOfEveryReadingCommand) {
     EXPECT_EQ(Items(Tl({"-z", "backups"}).out), Lines(Tl({"backups"}).out));
 }
 
+// No argument can carry a NUL, but a name in the file can (Wine keeps a key name ending in
+// one): plain output shows it, --json keeps it, and -z, which it would cut in two, refuses.
+TEST_F(Scripting, ANameHoldingANulIsShownKeptOrRefused) {
+    const std::string key = std::string(Game_Key) + "\\Nul";
+    const std::string name("end\0", 4);
+    {
+        Registry registry(file);
+        registry.CreateKeyPath(HKEY_LOCAL_MACHINE, key + "\\" + name);
+        ASSERT_TRUE(registry.Last_Status()) << registry.Last_Status().message;
+    }
+    EXPECT_EQ(Tl({"keys", key}).out, "\"end\\x00\"\n");
+    const QJsonObject json = Parse_Json(Tl({"--json", "keys", key}).out);
+    EXPECT_EQ(Str(json["subkeys"].toArray().at(0)), name);
+    Expect_Refused({"-z", "keys", key}, 1, "holds a NUL character, which -z cannot show");
+}
+
+// A current player recorded in another case than its key (as older versions could record it)
+// is still the current player when it is deleted.
+TEST_F(Scripting, DeletingTheCurrentPlayerRecordedInAnotherCase) {
+    for (const char* name : {"Alice", "Bob"}) Create(name);
+    Ok({"activate", "Bob"});
+    Ok({"set", Config, "Default User", "BOB"});
+    const Result result = Tl({"delete", "bob"});
+    EXPECT_EQ(result.exit, 0) << result.err;
+    EXPECT_NE(result.err.find("\"Alice\" is now the current player"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(Recorded_Current(), "Alice");
+}
+
 TEST_F(Scripting, OutputOptionsThatDoNotFitAreUsageErrors) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--json", "set", Install, "Version", "2"}, "'set' has no --json output"},
