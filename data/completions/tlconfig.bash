@@ -3,7 +3,8 @@
 # The command line, in one place. First the options that go before the command, then one line
 # per command: its name, then what each of its arguments is: "player" (an existing player),
 # "backup" (one that `tlconfig backups` lists), "file", or "-" (free text, nothing to offer). A
-# word that starts with "--" is a flag the command takes anywhere among its arguments.
+# word that starts with "--" is a flag the command takes anywhere among its arguments. After a
+# lone "--" the program to start and its arguments are completed as a command line of their own.
 _tlconfig_options=(-h --help -v --version --registry --prefix --json -z --null)
 _tlconfig_commands=(
     'where'
@@ -64,6 +65,18 @@ _tlconfig() {
     # What the words before the cursor say: the registry options, the command, its arguments.
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
+        if [[ $word == -- ]]; then
+            # After "--" comes a program to start, with its own arguments.
+            if declare -F _command_offset >/dev/null; then
+                _command_offset $((i + 1))
+            elif ((i + 1 == COMP_CWORD)); then
+                mapfile -t COMPREPLY < <(compgen -c -- "$cur")
+            else
+                mapfile -t COMPREPLY < <(compgen -f -- "$(_tlconfig_dequote "$cur")")
+                compopt -o filenames 2>/dev/null
+            fi
+            return
+        fi
         if [[ -n $command ]]; then
             [[ $word == --* ]] || ((given++))
             continue

@@ -30,9 +30,15 @@ function __tlconfig_scan
     set -g __tlconfig_location
     set -g __tlconfig_command
     set -g __tlconfig_given
+    set -g __tlconfig_dashdash
     set -l i 2
     while test $i -le (count $words)
         set -l word $words[$i]
+        if test "$word" = --
+            # A program to start follows, with its own arguments.
+            set __tlconfig_dashdash $i
+            break
+        end
         if test -n "$__tlconfig_command"
             string match -q -- '--*' $word; or set -a __tlconfig_given $word
         else
@@ -55,13 +61,29 @@ end
 
 function __tlconfig_needs_command
     __tlconfig_scan
-    test -z "$__tlconfig_command"
+    test -z "$__tlconfig_command" -a -z "$__tlconfig_dashdash"
+end
+
+function __tlconfig_after_dashdash
+    __tlconfig_scan
+    test -n "$__tlconfig_dashdash"
+end
+
+# The program after "--" and its arguments, completed as a command line of their own.
+function __tlconfig_program_line
+    __tlconfig_scan
+    set -l words (commandline -opc)
+    set -l rest
+    if test $__tlconfig_dashdash -lt (count $words)
+        set rest (string escape -- $words[(math $__tlconfig_dashdash + 1)..-1])
+    end
+    complete -C (string join ' ' -- $rest (commandline -ct))
 end
 
 # What the command before the cursor takes next: its argument's kind, or "flags".
 function __tlconfig_next
     __tlconfig_scan
-    test -n "$__tlconfig_command"; or return 1
+    test -n "$__tlconfig_command" -a -z "$__tlconfig_dashdash"; or return 1
     for entry in $__tlconfig_commands
         set -l spec (string split ' ' -- (string split -m1 ':' -- $entry)[1])
         test "$spec[1]" = "$__tlconfig_command"; or continue
@@ -114,3 +136,4 @@ complete -c tlconfig -n '__tlconfig_expects player' -a '(__tlconfig_players)' -d
 complete -c tlconfig -n '__tlconfig_expects backup' -a '(__tlconfig_backups)' -d Backup
 complete -c tlconfig -n '__tlconfig_expects file' -F
 complete -c tlconfig -n '__tlconfig_expects flags' -a '(__tlconfig_flags)'
+complete -c tlconfig -n __tlconfig_after_dashdash -a '(__tlconfig_program_line)'

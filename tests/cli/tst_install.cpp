@@ -252,6 +252,9 @@ TEST_F(Completion, BashOffersCommandsPlayersBackupsFilesAndFlags) {
         {{"--registry", file, "export-player", "Bob", "out.reg", ""}, {"--regedit4"}},
         {{"--registry", file, "import-player", "in.reg", "--"}, {"--force"}},
         {{"--registry", file, "restore", ""}, Backups()},
+        // After "--", the program to start and its arguments.
+        {{"--registry", file, "activate", "Bob", "--", "wine", dir.file("exp")},
+         {dir.file("export.reg")}},
         {{"--registry", file, "get", ""}, {}},
         {{"--registry", file, "players", ""}, {}},
     };
