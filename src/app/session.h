@@ -1,22 +1,15 @@
 #pragma once
 
-#include "store/catalogue.h"
-#include "store/location.h"
-#include "store/registry.h"
+#include "store/workspace.h"
 
 namespace tl::app {
 
 // The registry file chosen for this run and the store built on it, shared by the window and
-// the command line so that both open the file the same way.
-class Session {
+// the command line so that both open the file the same way; the window may point it at
+// another install (Workspace::Use).
+class Session : public Workspace {
   public:
-    explicit Session(const Location_Request& request);
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    const Registry_Choice choice;
-    Registry registry;
-    Mdl_TL store;
+    using Workspace::Workspace;
 };
 
 }  // namespace tl::app

@@ -2,20 +2,226 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace tl {
 
-Setting_Table::Setting_Table(std::initializer_list<const char*> names) {
-    rows.reserve(names.size());
-    for (const char* name : names) rows.push_back({name, {}});
+Setting_Table::Setting_Table(std::initializer_list<const char*> names)
+    : Setting_Table(names.begin(), names.end()) {}
+
+Setting_Table::Setting_Table(const char* const* first, const char* const* last) {
+    rows.reserve(static_cast<std::size_t>(last - first));
+    for (; first != last; ++first) rows.push_back({*first, {}});
 }
+
+namespace {
+
+// The value names of each table, row 0 first.
+constexpr auto Sound_Names = std::to_array<const char*>(
+    {"Master Volume", "Unscaled Cutscene Volume", "Unscaled FX Volume", "Unscaled Taunts Volume",
+     "Unscaled Music Volume", "Effects Volume", "Taunts Volume"});
+static_assert(Sound_Names.size() == sound_row::Count);
+
+constexpr auto Cheats_Names = std::to_array<const char*>({"Invincibility"});
+static_assert(Cheats_Names.size() == cheats_row::Count);
+
+constexpr auto Multiplayer_Names =
+    std::to_array<const char*>({"End Game After N Minutes", "Minutes To End Game",
+                                "End Game After N Kills", "Kills To End Game", "Maximum Players",
+                                "Character", "Default Game", "Network Name", "Start Options"});
+static_assert(Multiplayer_Names.size() == multiplayer_row::Count);
+
+constexpr auto Taunts_Names =
+    std::to_array<const char*>({"Taunt 1", "Taunt 2", "Taunt 3", "Taunt 4", "Taunt 5", "Taunt 6",
+                                "Taunt 7", "Taunt 8", "Taunt 9", "Taunt 10"});
+static_assert(Taunts_Names.size() == taunts_row::Count);
+
+constexpr auto Music_Names = std::to_array<const char*>({"Volume"});
+static_assert(Music_Names.size() == music_row::Count);
+
+constexpr auto Options_Names = std::to_array<const char*>(
+    {"MapPreference", "AutoPitch", "AutoAim", "MovePitchReturn", "HeadWave", "Crosshair"});
+static_assert(Options_Names.size() == options_row::Count);
+
+constexpr auto Ip_Names = std::to_array<const char*>(
+    {"Server Address", "Address #1", "Address #2", "Address #3", "Address #4", "Address #5",
+     "Address #6", "Address #7", "Address #8", "Address #9", "Address #10"});
+static_assert(Ip_Names.size() == ip_row::Count);
+
+constexpr auto Keys_Names = std::to_array<const char*>({"Move Forward",
+                                                        "Move Backward",
+                                                        "Left",
+                                                        "Right",
+                                                        "Strafe Left",
+                                                        "Strafe Right",
+                                                        "Jump",
+                                                        "Crouch",
+                                                        "Look Up",
+                                                        "Look Down",
+                                                        "Look Left",
+                                                        "Look Right",
+                                                        "Look Forward",
+                                                        "Look Back",
+                                                        "Free Look",
+                                                        "Very Fast",
+                                                        "Fast",
+                                                        "Slow",
+                                                        "Strafe On",
+                                                        "Drop Item",
+                                                        "Next Smaller Weapon",
+                                                        "Next Bigger Weapon",
+                                                        "Fire (Small)",
+                                                        "Fire (Big)",
+                                                        "Reload",
+                                                        "Disarm",
+                                                        "Nudge",
+                                                        "Weapon 1",
+                                                        "Weapon 2",
+                                                        "Weapon 3",
+                                                        "Weapon 4",
+                                                        "Weapon 5",
+                                                        "Weapon 6",
+                                                        "Weapon 7",
+                                                        "Weapon 8",
+                                                        "Weapon 9",
+                                                        "Map",
+                                                        "Super Map",
+                                                        "Use",
+                                                        "Lamp Toggle",
+                                                        "Frag Table Toggle",
+                                                        "Chat",
+                                                        "Kick",
+                                                        "Fire (Other)",
+                                                        "Lobby",
+                                                        "Exit Game",
+                                                        "Hud Toggle",
+                                                        "Yaw Accel MSecs",
+                                                        "Pitch Accel MSecs",
+                                                        "Taunt 1",
+                                                        "Taunt 2",
+                                                        "Taunt 3",
+                                                        "Taunt 4",
+                                                        "Taunt 5",
+                                                        "Taunt 6",
+                                                        "Taunt 7",
+                                                        "Taunt 8",
+                                                        "Taunt 9",
+                                                        "Taunt 10",
+                                                        "Quick Taunt 1",
+                                                        "Quick Taunt 2",
+                                                        "Quick Taunt 3",
+                                                        "Quick Taunt 4",
+                                                        "Quick Taunt 5",
+                                                        "Quick Taunt 6",
+                                                        "Quick Taunt 7",
+                                                        "Quick Taunt 8",
+                                                        "Quick Taunt 9",
+                                                        "Quick Taunt 10"});
+static_assert(Keys_Names.size() == keys_row::Count);
+
+constexpr auto JoyStick_Names = std::to_array<const char*>(
+    {"Active",      "Digital Mode", "Forward",      "Back",         "Turn Left",
+     "Turn Right",  "Strafe Left",  "Strafe Right", "Jump/Swim Up", "Crouch/Swim Down",
+     "Look Up",     "Look Down",    "Look Left",    "Look Right",   "Speed",
+     "Slow",        "Strafe Mode",  "Look Forward", "Look Back",    "Fire",
+     "Super Fire",  "Reload",       "Disarm",       "Nudge",        "Previous Weapon",
+     "Next Weapon", "Drop Item",    "Map Toggle",   "Use",          "Weapon 1",
+     "Weapon 2",    "Weapon 3",     "Weapon 4",     "Weapon 5",     "Weapon 6",
+     "Weapon 7",    "Weapon 8",     "Weapon 9",     "Lamp Toggle",  "Frag Table Toggle"});
+static_assert(JoyStick_Names.size() == joystick_row::Count);
+
+constexpr auto Mouse_Names = std::to_array<const char*>(
+    {"Crouch / Dive",  "Fast",         "Slow",   "Jump / Swim", "Shoot",        "Shoot (Other)",
+     "Reload",         "Nudge",        "Lamp",   "Map",         "Walk Forward", "Walk Backward",
+     "Strafe Left",    "Strafe Right", "Kick",   "Flip Y Axis", "Turning",      "Strafing",
+     "Forward Motion", "Free Look",    "Active", "Turn Left",   "Turn Right"});
+static_assert(Mouse_Names.size() == mouse_row::Count);
+
+constexpr auto Install_Names = std::to_array<const char*>({"Team Chat Header Char",
+                                                           "Blue Team Chat Header Char",
+                                                           "Red Team Chat Header Char",
+                                                           "TlPath",
+                                                           "Executable",
+                                                           "Install Path",
+                                                           "Source Path",
+                                                           "Display Driver",
+                                                           "Music Driver",
+                                                           "Network Driver",
+                                                           "Sound Driver",
+                                                           "Video Driver",
+                                                           "Display Height",
+                                                           "Display Width",
+                                                           "Version",
+                                                           "Last Command Line",
+                                                           "Multiple Windows",
+                                                           "Plus Scan Code",
+                                                           "Minus Scan Code",
+                                                           "View Box",
+                                                           "SafeExit",
+                                                           "MusicMode",
+                                                           "Saved Game Count",
+                                                           "Internal Backswitching",
+                                                           "Palette Tinting",
+                                                           "Gamma"});
+static_assert(Install_Names.size() == install_row::Count);
+
+constexpr auto Rcp_Names = std::to_array<const char*>({"Module Mode"});
+static_assert(Rcp_Names.size() == rcp_row::Count);
+
+constexpr bool Is(const char* name, std::string_view expected) {
+    return std::string_view(name) == expected;
+}
+// The rows the dialogs use by name hold the values they are named after.
+static_assert(Is(Sound_Names[sound_row::Unscaled_Music_Volume], "Unscaled Music Volume"));
+static_assert(Is(Sound_Names[sound_row::Taunts_Volume], "Taunts Volume"));
+static_assert(Is(Options_Names[options_row::Map_Preference], "MapPreference"));
+static_assert(Is(Options_Names[options_row::Auto_Pitch], "AutoPitch"));
+static_assert(Is(Options_Names[options_row::Auto_Aim], "AutoAim"));
+static_assert(Is(Options_Names[options_row::Move_Pitch_Return], "MovePitchReturn"));
+static_assert(Is(Options_Names[options_row::Head_Wave], "HeadWave"));
+static_assert(Is(Options_Names[options_row::Crosshair], "Crosshair"));
+static_assert(Is(Multiplayer_Names[multiplayer_row::End_After_Minutes],
+                 "End Game After N Minutes"));
+static_assert(Is(Multiplayer_Names[multiplayer_row::Minutes_To_End], "Minutes To End Game"));
+static_assert(Is(Multiplayer_Names[multiplayer_row::End_After_Kills], "End Game After N Kills"));
+static_assert(Is(Multiplayer_Names[multiplayer_row::Kills_To_End], "Kills To End Game"));
+static_assert(Is(Multiplayer_Names[multiplayer_row::Maximum_Players], "Maximum Players"));
+static_assert(Is(Multiplayer_Names[multiplayer_row::Character], "Character"));
+static_assert(Is(Multiplayer_Names[multiplayer_row::Default_Game], "Default Game"));
+static_assert(Is(Multiplayer_Names[multiplayer_row::Network_Name], "Network Name"));
+static_assert(Is(Multiplayer_Names[multiplayer_row::Start_Options], "Start Options"));
+static_assert(Is(Taunts_Names[taunts_row::Taunt_1], "Taunt 1"));
+static_assert(Is(Ip_Names[ip_row::Server_Address], "Server Address"));
+static_assert(Is(Ip_Names[ip_row::Address_1], "Address #1"));
+static_assert(Is(Keys_Names[keys_row::Move_Forward], "Move Forward"));
+static_assert(Is(Keys_Names[keys_row::Chat], "Chat"));
+static_assert(Is(Keys_Names[keys_row::Taunt_1], "Taunt 1"));
+static_assert(Is(Keys_Names[keys_row::Taunt_1 + taunts_row::Count - 1], "Taunt 10"));
+static_assert(Is(Keys_Names[keys_row::Quick_Taunt_1], "Quick Taunt 1"));
+static_assert(Is(Keys_Names[keys_row::Quick_Taunt_1 + taunts_row::Count - 1], "Quick Taunt 10"));
+static_assert(Is(Mouse_Names[mouse_row::Crouch_Dive], "Crouch / Dive"));
+static_assert(Is(Mouse_Names[mouse_row::Strafe_Left], "Strafe Left"));
+static_assert(Is(Mouse_Names[mouse_row::Flip_Y_Axis], "Flip Y Axis"));
+static_assert(Is(Mouse_Names[mouse_row::Turning], "Turning"));
+static_assert(Is(Mouse_Names[mouse_row::Strafing], "Strafing"));
+static_assert(Is(Mouse_Names[mouse_row::Forward_Motion], "Forward Motion"));
+static_assert(Is(Mouse_Names[mouse_row::Free_Look], "Free Look"));
+static_assert(Is(Install_Names[install_row::Install_Path], "Install Path"));
+static_assert(Is(Install_Names[install_row::Internal_Backswitching], "Internal Backswitching"));
+static_assert(Is(Install_Names[install_row::Palette_Tinting], "Palette Tinting"));
+static_assert(Is(Install_Names[install_row::Gamma], "Gamma"));
+static_assert(Is(Cheats_Names[cheats_row::Invincibility], "Invincibility"));
+static_assert(Is(Rcp_Names[rcp_row::Module_Mode], "Module Mode"));
+static_assert(Is(Music_Names[music_row::Volume], "Volume"));
+
+}  // namespace
 
 Mdl_TL::Mdl_TL(Registry& registry) : registry_(registry) {
     const std::string game = Game_Key;
     Users_Path = game + "\\Users";
-    Default_Keys_Path = Users_Path + "\\Default User\\Keys";
-    Default_Mouse_Path = Users_Path + "\\Default User\\MOUSE";
-    Default_JoyStick_Path = Users_Path + "\\Default User\\JOYSTICK";
+    Default_Keys_Path = Player_Path(Default_Player, Keys_Group);
+    Default_Mouse_Path = Player_Path(Default_Player, Mouse_Group);
+    Default_JoyStick_Path = Player_Path(Default_Player, JoyStick_Group);
     Char_Names = {"Nobody",      "Cole Baxter", "Wade Holloway", "Marcus Hale",
                   "Victor Lusk", "Hank Mercer", "Sally Crane"};
 
@@ -31,137 +237,18 @@ Mdl_TL::Mdl_TL(Registry& registry) : registry_(registry) {
     Reg_Paths.Install = game + "\\v1.0";
     Reg_Paths.RCP = game + "\\v1.0\\RCP";
 
-    Tbl_Sound = {"Master Volume",          "Unscaled Cutscene Volume", "Unscaled FX Volume",
-                 "Unscaled Taunts Volume", "Unscaled Music Volume",    "Effects Volume",
-                 "Taunts Volume"};
-    Tbl_Cheats = {"Invincibility"};
-    Tbl_Multiplayer = {"End Game After N Minutes",
-                       "Minutes To End Game",
-                       "End Game After N Kills",
-                       "Kills To End Game",
-                       "Maximum Players",
-                       "Character",
-                       "Default Game",
-                       "Network Name",
-                       "Start Options"};
-    Tbl_Taunts = {"Taunt 1", "Taunt 2", "Taunt 3", "Taunt 4", "Taunt 5",
-                  "Taunt 6", "Taunt 7", "Taunt 8", "Taunt 9", "Taunt 10"};
-    Tbl_Music = {"Volume"};
-    Tbl_Options = {"MapPreference",   "AutoPitch", "AutoAim",
-                   "MovePitchReturn", "HeadWave",  "Crosshair"};
-    Tbl_IP = {"Server Address", "Address #1", "Address #2", "Address #3",
-              "Address #4",     "Address #5", "Address #6", "Address #7",
-              "Address #8",     "Address #9", "Address #10"};
-    Tbl_Keys = {"Move Forward",
-                "Move Backward",
-                "Left",
-                "Right",
-                "Strafe Left",
-                "Strafe Right",
-                "Jump",
-                "Crouch",
-                "Look Up",
-                "Look Down",
-                "Look Left",
-                "Look Right",
-                "Look Forward",
-                "Look Back",
-                "Free Look",
-                "Very Fast",
-                "Fast",
-                "Slow",
-                "Strafe On",
-                "Drop Item",
-                "Next Smaller Weapon",
-                "Next Bigger Weapon",
-                "Fire (Small)",
-                "Fire (Big)",
-                "Reload",
-                "Disarm",
-                "Nudge",
-                "Weapon 1",
-                "Weapon 2",
-                "Weapon 3",
-                "Weapon 4",
-                "Weapon 5",
-                "Weapon 6",
-                "Weapon 7",
-                "Weapon 8",
-                "Weapon 9",
-                "Map",
-                "Super Map",
-                "Use",
-                "Lamp Toggle",
-                "Frag Table Toggle",
-                "Chat",
-                "Kick",
-                "Fire (Other)",
-                "Lobby",
-                "Exit Game",
-                "Hud Toggle",
-                "Yaw Accel MSecs",
-                "Pitch Accel MSecs",
-                "Taunt 1",
-                "Taunt 2",
-                "Taunt 3",
-                "Taunt 4",
-                "Taunt 5",
-                "Taunt 6",
-                "Taunt 7",
-                "Taunt 8",
-                "Taunt 9",
-                "Taunt 10",
-                "Quick Taunt 1",
-                "Quick Taunt 2",
-                "Quick Taunt 3",
-                "Quick Taunt 4",
-                "Quick Taunt 5",
-                "Quick Taunt 6",
-                "Quick Taunt 7",
-                "Quick Taunt 8",
-                "Quick Taunt 9",
-                "Quick Taunt 10"};
-    Tbl_JoyStick = {
-        "Active",      "Digital Mode", "Forward",      "Back",         "Turn Left",
-        "Turn Right",  "Strafe Left",  "Strafe Right", "Jump/Swim Up", "Crouch/Swim Down",
-        "Look Up",     "Look Down",    "Look Left",    "Look Right",   "Speed",
-        "Slow",        "Strafe Mode",  "Look Forward", "Look Back",    "Fire",
-        "Super Fire",  "Reload",       "Disarm",       "Nudge",        "Previous Weapon",
-        "Next Weapon", "Drop Item",    "Map Toggle",   "Use",          "Weapon 1",
-        "Weapon 2",    "Weapon 3",     "Weapon 4",     "Weapon 5",     "Weapon 6",
-        "Weapon 7",    "Weapon 8",     "Weapon 9",     "Lamp Toggle",  "Frag Table Toggle"};
-    Tbl_Mouse = {"Crouch / Dive", "Fast",          "Slow",        "Jump / Swim",    "Shoot",
-                 "Shoot (Other)", "Reload",        "Nudge",       "Lamp",           "Map",
-                 "Walk Forward",  "Walk Backward", "Strafe Left", "Strafe Right",   "Kick",
-                 "Flip Y Axis",   "Turning",       "Strafing",    "Forward Motion", "Free Look",
-                 "Active",        "Turn Left",     "Turn Right"};
-    Tbl_Install = {"Team Chat Header Char",
-                   "Blue Team Chat Header Char",
-                   "Red Team Chat Header Char",
-                   "TlPath",
-                   "Executable",
-                   "Install Path",
-                   "Source Path",
-                   "Display Driver",
-                   "Music Driver",
-                   "Network Driver",
-                   "Sound Driver",
-                   "Video Driver",
-                   "Display Height",
-                   "Display Width",
-                   "Version",
-                   "Last Command Line",
-                   "Multiple Windows",
-                   "Plus Scan Code",
-                   "Minus Scan Code",
-                   "View Box",
-                   "SafeExit",
-                   "MusicMode",
-                   "Saved Game Count",
-                   "Internal Backswitching",
-                   "Palette Tinting",
-                   "Gamma"};
-    Tbl_RCP = {"Module Mode"};
+    Tbl_Sound = Setting_Table(Sound_Names);
+    Tbl_Cheats = Setting_Table(Cheats_Names);
+    Tbl_Multiplayer = Setting_Table(Multiplayer_Names);
+    Tbl_Taunts = Setting_Table(Taunts_Names);
+    Tbl_Music = Setting_Table(Music_Names);
+    Tbl_Options = Setting_Table(Options_Names);
+    Tbl_IP = Setting_Table(Ip_Names);
+    Tbl_Keys = Setting_Table(Keys_Names);
+    Tbl_JoyStick = Setting_Table(JoyStick_Names);
+    Tbl_Mouse = Setting_Table(Mouse_Names);
+    Tbl_Install = Setting_Table(Install_Names);
+    Tbl_RCP = Setting_Table(Rcp_Names);
     Point_Player_Paths(Current_Player);
 }
 
@@ -170,9 +257,9 @@ void Mdl_TL::Fill_Catalogue() {
 }
 
 void Mdl_TL::Point_Player_Paths(const std::string& name) {
-    Reg_Paths.Keys = Player_Path(name) + "\\Keys";
-    Reg_Paths.JoyStick = Player_Path(name) + "\\JOYSTICK";
-    Reg_Paths.Mouse = Player_Path(name) + "\\MOUSE";
+    Reg_Paths.Keys = Player_Path(name, Keys_Group);
+    Reg_Paths.JoyStick = Player_Path(name, JoyStick_Group);
+    Reg_Paths.Mouse = Player_Path(name, Mouse_Group);
 }
 
 const std::string* Mdl_TL::Key_Of(const Setting_Table& table) const {
@@ -287,7 +374,7 @@ std::optional<int> Mdl_TL::Character_Index(const std::string& text) {
     if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value))
         return std::nullopt;
     const double rounded = std::nearbyint(value);
-    if (rounded < 0 || rounded > 6) return std::nullopt;
+    if (rounded < 0 || rounded >= Character_Count) return std::nullopt;
     return static_cast<int>(rounded);
 }
 

@@ -21,6 +21,9 @@ class Setting_Table {
   public:
     Setting_Table() = default;
     Setting_Table(std::initializer_list<const char*> names);
+    template <std::size_t N>
+    explicit Setting_Table(const std::array<const char*, N>& names)
+        : Setting_Table(names.begin(), names.end()) {}
 
     int Size() const { return static_cast<int>(rows.size()); }
     const std::string& Name(int r) const { return rows.at(r).name; }
@@ -30,6 +33,9 @@ class Setting_Table {
     bool operator==(const Setting_Table&) const = default;
 
     std::vector<Setting_Row> rows;
+
+  private:
+    Setting_Table(const char* const* first, const char* const* last);
 };
 
 struct Reg_Paths_Table {
@@ -40,6 +46,99 @@ struct Reg_Paths_Table {
 
 inline constexpr const char* Game_Key = "SOFTWARE\\Brightmoor Entertainment Company\\Tolvane";
 inline constexpr const char* Default_Player = "Default User";
+
+// The characters a player can be, numbered from 0 (Char_Names).
+inline constexpr int Character_Count = 7;
+
+// The subkeys of a player's key, one per table of the player.
+inline constexpr const char* Keys_Group = "Keys";
+inline constexpr const char* Mouse_Group = "MOUSE";
+inline constexpr const char* JoyStick_Group = "JOYSTICK";
+
+// The rows of each table by the value they hold; Count is the table's size. The catalogue checks
+// each name against its row when it is built.
+namespace sound_row {
+enum Row : int {
+    Master_Volume,
+    Unscaled_Cutscene_Volume,
+    Unscaled_Fx_Volume,
+    Unscaled_Taunts_Volume,
+    Unscaled_Music_Volume,
+    Effects_Volume,
+    Taunts_Volume,
+    Count
+};
+}  // namespace sound_row
+namespace music_row {
+enum Row : int { Volume, Count };
+}  // namespace music_row
+namespace cheats_row {
+enum Row : int { Invincibility, Count };
+}  // namespace cheats_row
+namespace options_row {
+enum Row : int {
+    Map_Preference,
+    Auto_Pitch,
+    Auto_Aim,
+    Move_Pitch_Return,
+    Head_Wave,
+    Crosshair,
+    Count
+};
+}  // namespace options_row
+namespace multiplayer_row {
+enum Row : int {
+    End_After_Minutes,
+    Minutes_To_End,
+    End_After_Kills,
+    Kills_To_End,
+    Maximum_Players,
+    Character,
+    Default_Game,
+    Network_Name,
+    Start_Options,
+    Count
+};
+}  // namespace multiplayer_row
+namespace taunts_row {
+enum Row : int { Taunt_1, Count = 10 };
+}  // namespace taunts_row
+namespace ip_row {
+// Server_Address, then the ten remembered addresses.
+enum Row : int { Server_Address, Address_1, Count = 11 };
+}  // namespace ip_row
+namespace keys_row {
+// Move_Forward to Chat are the keyboard dialog's lines; each taunt has two keys further on.
+enum Row : int { Move_Forward, Chat = 41, Taunt_1 = 49, Quick_Taunt_1 = 59, Count = 69 };
+}  // namespace keys_row
+namespace joystick_row {
+enum Row : int { Count = 40 };
+}  // namespace joystick_row
+namespace mouse_row {
+// Crouch_Dive to Strafe_Left are the mouse dialog's button lines.
+enum Row : int {
+    Crouch_Dive,
+    Strafe_Left = 12,
+    Flip_Y_Axis = 15,
+    Turning,
+    Strafing,
+    Forward_Motion,
+    Free_Look,
+    Count = 23
+};
+}  // namespace mouse_row
+namespace install_row {
+enum Row : int {
+    Install_Path = 5,
+    Internal_Backswitching = 23,
+    Palette_Tinting = 24,
+    Gamma = 25,
+    Count = 26
+};
+}  // namespace install_row
+namespace rcp_row {
+enum Row : int { Module_Mode, Count };
+}  // namespace rcp_row
 
 // The store: the catalogue of keys and value names, the tables that mirror them, and the
 // players. Everything goes through the Registry it was given.
@@ -98,6 +197,10 @@ class Mdl_TL {
     // Points Keys, JoyStick and Mouse of Reg_Paths at a player.
     void Point_Player_Paths(const std::string& name);
     std::string Player_Path(const std::string& name) const { return Users_Path + "\\" + name; }
+    // One group of a player: Keys_Group, Mouse_Group or JoyStick_Group.
+    std::string Player_Path(const std::string& name, const char* group) const {
+        return Player_Path(name) + "\\" + group;
+    }
 
     // The character of "Character" text: a whole number 0 to 6, else none.
     static std::optional<int> Character_Index(const std::string& text);
@@ -110,7 +213,7 @@ class Mdl_TL {
     std::string Default_JoyStick_Path;
     std::string Current_Player;
     std::vector<std::string> Player_List;
-    std::array<std::string, 7> Char_Names;
+    std::array<std::string, Character_Count> Char_Names;
     Reg_Paths_Table Reg_Paths;
     // The Wine prefix of the registry file, if it has one; Windows paths map through it.
     std::optional<std::string> Wine_Prefix;

@@ -16,9 +16,8 @@
 #include <thread>
 #include <utility>
 
-#include "store/location.h"
+#include "store/installs.h"
 #include "store/os_env.h"
-#include "store/steam_library.h"
 
 namespace tl {
 
@@ -235,130 +234,78 @@ class Game_Key_Matcher {
     std::size_t matched_ = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
-// The scan.
-
-using File_Id = std::pair<dev_t, ino_t>;
-
-class Prefix_Scan {
+// Reads the #arch line, which Wine takes only before the first key line. A file without one
+// is a 32-bit prefix's.
+class Arch_Reader {
   public:
-    std::vector<Found_Prefix> run() {
-        const std::string home = Home_Dir();
-        const std::string data = Xdg_Data_Home();
-
-        tryPrefix(home + "/.wine", "~/.wine");
-
-        // ~/.steam/steam and ~/.steam/root are normally links to one of the others; the first
-        // real path met is the one reported.
-        const std::string flatpak = home + "/.var/app/com.valvesoftware.Steam";
-        for (const std::string& root :
-             {home + "/.local/share/Steam", data + "/Steam", home + "/.steam/steam",
-              home + "/.steam/root", home + "/.steam/debian-installation",
-              flatpak + "/.local/share/Steam", flatpak + "/data/Steam",
-              home + "/snap/steam/common/.local/share/Steam"})
-            steamRoot(root);
-
-        for (const std::string& name : List_Dir(home + "/Games"))
-            tryPrefix(home + "/Games/" + name, "Lutris");
-        for (const std::string& bottles :
-             {data + "/bottles/bottles",
-              home + "/.var/app/com.usebottles.bottles/data/bottles/bottles"})
-            for (const std::string& name : List_Dir(bottles))
-                tryPrefix(bottles + "/" + name, "Bottles");
-        for (const std::string& name : List_Dir(data + "/wineprefixes"))
-            tryPrefix(data + "/wineprefixes/" + name, "wineprefixes");
-
-        // The files are read on a few threads: on a cold disk the reads overlap, and on a warm
-        // one the scanning spreads over the cores. The order found stays the order met.
-        std::vector<char> holds(candidates_.size(), 0);
-        std::atomic<std::size_t> next{0};
-        auto work = [&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < candidates_.size();) {
-                try {
-                    holds[i] = Holds_Game_Key(candidates_[i].dir + "/system.reg");
-                } catch (const std::exception&) {
-                    holds[i] = 0;  // out of memory for the buffer: taken as not the game's
-                }
+    void Feed(const char* begin, const char* end) {
+        for (const char* p = begin; p < end && !done_; ++p) {
+            if (*p == '\n') {
+                line();
+                text_.clear();
+            } else if (text_.size() < 64) {
+                text_ += *p;
             }
-        };
-        const std::size_t threads = std::min<std::size_t>(
-            {candidates_.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
-        std::vector<std::thread> workers;
-        try {
-            for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            // No more threads: the ones there are, and this one, do the rest.
         }
-        work();
-        for (std::thread& worker : workers) worker.join();
-
-        std::vector<Found_Prefix> found;
-        for (std::size_t i = 0; i < candidates_.size(); ++i)
-            if (holds[i]) found.push_back(std::move(candidates_[i]));
-        std::stable_sort(found.begin(), found.end(),
-                         [](const Found_Prefix& a, const Found_Prefix& b) {
-                             return a.modifiedNs > b.modifiedNs;
-                         });
-        return found;
+    }
+    int Bits() {
+        if (!done_) line();
+        return bits_;
     }
 
   private:
-    void steamRoot(const std::string& root) {
-        if (!Is_Dir(root)) return;
-        steamLibrary(root);
-        for (const std::string& library : Listed_Steam_Libraries(root)) steamLibrary(library);
+    void line() {
+        std::string_view l = text_;
+        while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+        while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.remove_suffix(1);
+        if (l.starts_with("[")) done_ = true;
+        if (l == "#arch=win64") bits_ = 64, done_ = true;
+        if (l == "#arch=win32") bits_ = 32, done_ = true;
     }
-
-    void steamLibrary(const std::string& library) {
-        struct stat st;
-        if (::stat(library.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-        if (!libraries_.insert({st.st_dev, st.st_ino}).second) return;
-        const std::string compatdata = Without_Trailing_Slash(library) + "/steamapps/compatdata";
-        for (const std::string& appid : List_Dir(compatdata))
-            tryPrefix(compatdata + "/" + appid + "/pfx", "Steam (appid " + appid + ")");
-    }
-
-    void tryPrefix(const std::string& dir, const std::string& source) {
-        struct stat st;
-        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-        if (!prefixes_.insert({st.st_dev, st.st_ino}).second) return;
-        const std::string reg = dir + "/system.reg";
-        struct stat rs;
-        if (::stat(reg.c_str(), &rs) != 0 || !S_ISREG(rs.st_mode)) return;
-        long long ns =
-            static_cast<long long>(rs.st_mtim.tv_sec) * 1000000000LL + rs.st_mtim.tv_nsec;
-        candidates_.push_back({dir, source, ns});
-    }
-
-    std::set<File_Id> prefixes_, libraries_;
-    std::vector<Found_Prefix> candidates_;  // prefixes with a system.reg, in the order met
+    std::string text_;
+    bool done_ = false;
+    int bits_ = 32;
 };
 
 }  // namespace
 
-bool Holds_Game_Key(const std::string& registryFile, std::size_t chunkBytes) {
+Prefix_Facts Read_Prefix_Facts(const std::string& registryFile, std::size_t chunkBytes) {
+    Prefix_Facts facts;
     int fd = os::Open_Regular_File(registryFile);
-    if (fd < 0) return false;
+    if (fd < 0) return facts;
+    facts.readable = true;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     chunkBytes = std::max<std::size_t>(chunkBytes, 1);
     std::unique_ptr<char[]> buffer(new char[chunkBytes]);
     Game_Key_Matcher matcher;
-    bool hit = false;
+    Arch_Reader arch;
     for (;;) {
         ssize_t n = ::read(fd, buffer.get(), chunkBytes);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) facts.readable = false;
         if (n <= 0) break;
+        arch.Feed(buffer.get(), buffer.get() + n);
         if (matcher.Feed(buffer.get(), buffer.get() + n)) {
-            hit = true;
+            facts.holdsGame = true;
             break;
         }
     }
     ::close(fd);
-    return hit;
+    facts.bits = arch.Bits();
+    return facts;
+}
+
+bool Holds_Game_Key(const std::string& registryFile, std::size_t chunkBytes) {
+    return Read_Prefix_Facts(registryFile, chunkBytes).holdsGame;
 }
 
 std::vector<Found_Prefix> Find_Game_Prefixes() {
-    return Prefix_Scan().run();
+    Scan_Options options;
+    options.useCache = false;
+    std::vector<Found_Prefix> found;
+    for (Install& install : Find_Installs(options).installs)
+        found.push_back({std::move(install.dir), install.Origin(), install.modifiedNs});
+    return found;
 }
 
 }  // namespace tl

@@ -9,18 +9,23 @@ namespace tl {
 // A Wine prefix that holds the game's key, as found by a scan.
 struct Found_Prefix {
     std::string dir;           // the prefix folder (holds system.reg)
-    std::string source;        // where it was found: "~/.wine", "Steam (appid 1234)", "Lutris"
+    std::string source;        // where it was found, as Install::Origin() says it
     long long modifiedNs = 0;  // system.reg's modification time
 };
 
-// Looks through the prefixes a player is likely to have and returns those whose system.reg
-// holds the game's key, most recently changed first. Reads only what it needs of each file.
-// Looks in: ~/.wine; every Steam library's steamapps/compatdata/<appid>/pfx (the libraries of
-// ~/.local/share/Steam, ~/.steam/steam, the Flatpak and Snap Steam, and those listed in their
-// libraryfolders.vdf); Lutris ~/Games/*; Bottles (native and Flatpak); and
-// $XDG_DATA_HOME/wineprefixes/*. A prefix reached by two paths (symlinks) is listed once,
-// under the first path found. The files are read on a few threads.
+// Every install that Find_Installs() finds, read afresh (no cache), most recently changed first.
 std::vector<Found_Prefix> Find_Game_Prefixes();
+
+// What a prefix's system.reg says of it, read without loading it.
+struct Prefix_Facts {
+    bool readable = false;   // a regular file that could be read to its end or to the game's key
+    bool holdsGame = false;  // Holds_Game_Key
+    int bits = 32;           // 64 for "#arch=win64"; Wine takes a file without #arch for 32-bit
+};
+
+// Reads the #arch line and looks for the game's key in one pass, as Holds_Game_Key does.
+Prefix_Facts Read_Prefix_Facts(const std::string& registryFile,
+                               std::size_t chunkBytes = 256 * 1024);
 
 // Whether a registry file holds the game's key "Software\Brightmoor Entertainment
 // Company\Tolvane" in either view (also under Software\Wow6432Node), compared as Wine does:

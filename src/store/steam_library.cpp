@@ -2,25 +2,35 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <utility>
 
-#include "store/os_env.h"
+#include "store/launcher_files.h"
 
 namespace tl {
 
 namespace {
 
+bool Same_Ascii(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool Numbered(std::string_view key) {
+    return !key.empty() &&
+           std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 class Vdf_Reader {
   public:
-    explicit Vdf_Reader(const std::string& text) : text_(text) {}
+    explicit Vdf_Reader(std::string_view text) : text_(text) {}
 
-    // Every "path" value, and, in the older layout, the numbered entries directly under the
-    // root ("1" "/mnt/games/SteamLibrary").
-    std::vector<std::string> libraryPaths() {
-        std::vector<std::string> paths;
-        block(0, paths);
-        return paths;
+    Vdf_Node Root() {
+        Vdf_Node root;
+        root.block = true;
+        block(0, root);
+        return root;
     }
 
   private:
@@ -30,32 +40,32 @@ class Vdf_Reader {
         std::string text;
     };
 
-    void block(int depth, std::vector<std::string>& paths) {
+    // Steam's files are a few levels deep; a broken file must not recurse without end.
+    static constexpr int Max_Depth = 16;
+
+    void block(int depth, Vdf_Node& into) {
         for (;;) {
             Token key = next();
             if (key.kind == Kind::End || key.kind == Kind::Close) return;
             if (key.kind != Kind::Text) continue;
             Token value = next();
             if (value.kind == Kind::End) return;
+            Vdf_Node node;
+            node.key = std::move(key.text);
             if (value.kind == Kind::Open) {
+                node.block = true;
                 if (depth < Max_Depth)
-                    block(depth + 1, paths);
+                    block(depth + 1, node);
                 else
                     skipBlock();
             } else if (value.kind == Kind::Text) {
-                bool numbered =
-                    !key.text.empty() && std::all_of(key.text.begin(), key.text.end(),
-                                                     [](char c) { return c >= '0' && c <= '9'; });
-                if (Equal_Ignoring_Case(key.text, "path") || (depth == 1 && numbered))
-                    if (!value.text.empty()) paths.push_back(value.text);
+                node.value = std::move(value.text);
             } else {
                 return;  // "}" where a value belongs: the file is broken here, stop
             }
+            into.children.push_back(std::move(node));
         }
     }
-
-    // libraryfolders.vdf is two levels deep; a broken file must not recurse without end.
-    static constexpr int Max_Depth = 16;
 
     void skipBlock() {
         for (int open = 1; open > 0;) {
@@ -64,14 +74,6 @@ class Vdf_Reader {
             if (kind == Kind::Open) ++open;
             if (kind == Kind::Close) --open;
         }
-    }
-
-    static bool Equal_Ignoring_Case(const std::string& a, const char* b) {
-        std::size_t n = std::strlen(b);
-        if (a.size() != n) return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-        return true;
     }
 
     Token next() {
@@ -119,23 +121,84 @@ class Vdf_Reader {
         }
     }
 
-    const std::string& text_;
+    std::string_view text_;
     std::size_t pos_ = 0;
 };
+
 }  // namespace
 
+const Vdf_Node* Vdf_Node::Child(std::string_view name) const {
+    for (const Vdf_Node& child : children)
+        if (Same_Ascii(child.key, name)) return &child;
+    return nullptr;
+}
+
+std::string Vdf_Node::Text(std::string_view name) const {
+    const Vdf_Node* child = Child(name);
+    return child && !child->block ? child->value : std::string();
+}
+
+Vdf_Node Parse_Vdf(std::string_view text) {
+    return Vdf_Reader(text).Root();
+}
+
 std::vector<std::string> Vdf_Library_Paths(const std::string& vdfText) {
-    return Vdf_Reader(vdfText).libraryPaths();
+    std::vector<std::string> paths;
+    const Vdf_Node root = Parse_Vdf(vdfText);
+    for (const Vdf_Node& top : root.children) {
+        if (!top.block) continue;  // "libraryfolders" (new) or "LibraryFolders" (old)
+        for (const Vdf_Node& entry : top.children) {
+            if (!Numbered(entry.key)) continue;  // contentstatsid, TimeNextStatsReport...
+            if (!entry.block) {
+                if (!entry.value.empty()) paths.push_back(entry.value);
+                continue;
+            }
+            // A transitional client marked libraries on drives that were not mounted.
+            if (const Vdf_Node* mounted = entry.Child("mounted");
+                mounted && !mounted->block && mounted->value != "1")
+                continue;
+            if (std::string path = entry.Text("path"); !path.empty())
+                paths.push_back(std::move(path));
+        }
+    }
+    return paths;
+}
+
+Steam_Libraries List_Steam_Libraries(const std::string& steamRoot) {
+    Steam_Libraries result;
+    for (const char* vdf : {"/steamapps/libraryfolders.vdf", "/config/libraryfolders.vdf"}) {
+        const std::string file = steamRoot + vdf;
+        // A real libraryfolders.vdf has a few kilobytes; the cap keeps a stray file out of memory.
+        const Small_File read = Read_Launcher_File(file, 1 << 20);
+        if (!read.exists) continue;
+        if (!read.error.empty()) {
+            result.skipped.push_back("Steam's list of libraries " + file + ": " + read.error);
+            continue;
+        }
+        for (std::string& path : Vdf_Library_Paths(read.text))
+            result.libraries.push_back(std::move(path));
+    }
+    return result;
 }
 
 std::vector<std::string> Listed_Steam_Libraries(const std::string& steamRoot) {
-    std::vector<std::string> libraries;
-    for (const char* vdf : {"/steamapps/libraryfolders.vdf", "/config/libraryfolders.vdf"}) {
-        // A real libraryfolders.vdf has a few kilobytes; the cap keeps a stray file out of memory.
-        const std::string text = os::Read_Small_File(steamRoot + vdf, 1 << 20);
-        for (std::string& path : Vdf_Library_Paths(text)) libraries.push_back(std::move(path));
-    }
-    return libraries;
+    return List_Steam_Libraries(steamRoot).libraries;
+}
+
+std::optional<Steam_App> Parse_App_Manifest(std::string_view text) {
+    const Vdf_Node root = Parse_Vdf(text);
+    const Vdf_Node* state = root.Child("AppState");
+    if (!state || !state->block) return std::nullopt;
+    Steam_App app;
+    app.appId = state->Text("appid");  // older files spell it appID
+    app.name = state->Text("name");
+    if (app.name.empty())
+        if (const Vdf_Node* user = state->Child("UserConfig"); user && user->block)
+            app.name = user->Text("name");
+    app.installDir = state->Text("installdir");
+    const std::string flags = state->Text("StateFlags");
+    if (Numbered(flags) && flags.size() < 10) app.uninstalled = (std::stoul(flags) & 1u) != 0;
+    return app;
 }
 
 }  // namespace tl

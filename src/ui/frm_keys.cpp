@@ -119,7 +119,7 @@ void Frm_Keys::Form_Load() {
 }
 
 void Frm_Keys::Show_Player_Keys() {
-    store_.Reg_Paths.Keys = store_.Users_Path + "\\" + Selected_Player + "\\Keys";
+    store_.Reg_Paths.Keys = store_.Player_Path(Selected_Player, Keys_Group);
     store_.Load_Keys();
     for (int i = 0; i < Lines; ++i) {
         const Binding_Parts parts = Split_Binding(store_.Tbl_Keys.Text(i));

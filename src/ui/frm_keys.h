@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "store/catalogue.h"
 #include "ui/dialog_rule.h"
 
 class QComboBox;
@@ -19,7 +20,8 @@ namespace tl {
 class Frm_Keys : public Tl_Dialog {
     Q_OBJECT
   public:
-    static constexpr int Lines = 42;
+    // Line i edits row i of Tbl_Keys, up to "Chat".
+    static constexpr int Lines = keys_row::Chat + 1;
 
     Frm_Keys(Mdl_TL& store, Status_Labels& labels, QWidget* parent = nullptr);
 

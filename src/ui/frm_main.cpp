@@ -153,11 +153,12 @@ void Frm_Main::Show_Player() {
 }
 
 void Frm_Main::Show_Ip() {
-    Show_Status(Lbl_Current_Ip, Text(store_.Tbl_IP.Text(0)));
+    Show_Status(Lbl_Current_Ip, Text(store_.Tbl_IP.Text(ip_row::Server_Address)));
 }
 
 void Frm_Main::Show_Char() {
-    Lbl_Current_Char->setText(Text(store_.Character_Name(store_.Tbl_Multiplayer.Text(5))));
+    Lbl_Current_Char->setText(
+        Text(store_.Character_Name(store_.Tbl_Multiplayer.Text(multiplayer_row::Character))));
 }
 
 void Frm_Main::Opens(QPushButton* button, const char* form, Maker make) {

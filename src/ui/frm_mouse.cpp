@@ -59,7 +59,7 @@ int Read_Sensitivity(const QString& text) {
 }
 
 int Slider_Sensitivity(const QString& text) {
-    return std::clamp(Read_Sensitivity(text), 1, 32);
+    return std::clamp(Read_Sensitivity(text), Min_Sensitivity, Max_Sensitivity);
 }
 
 QString Axis_Text(bool driven, int sensitivity) {
@@ -79,8 +79,7 @@ constexpr std::array<const char*, Frm_Mouse::Lines> Button_Captions = {
     "Crouch", "Speed", "Slow", "Jump",         "Fire 1",        "Fire 2", "Reload",
     "Nudge",  "Lamp",  "Map",  "Walk Forward", "Walk Backward", "Strafe"};
 
-// Rows of the mouse table beyond the 13 button lines.
-enum Row { Flip_Row = 15, Turning_Row = 16, Strafing_Row = 17, Forward_Row = 18, Look_Row = 19 };
+using namespace mouse_row;
 
 }  // namespace
 
@@ -157,7 +156,7 @@ Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     auto slider = [this](const char* name) {
         auto* widget = new QSlider(Qt::Horizontal, this);
         widget->setObjectName(name);
-        widget->setRange(1, 32);
+        widget->setRange(mouse_text::Min_Sensitivity, mouse_text::Max_Sensitivity);
         widget->setSingleStep(1);
         widget->setPageStep(5);
         widget->setTickPosition(QSlider::TicksBelow);
@@ -222,7 +221,7 @@ void Frm_Mouse::Form_Load() {
 
 void Frm_Mouse::Show_Player_Mouse() {
     using namespace mouse_text;
-    store_.Reg_Paths.Mouse = store_.Users_Path + "\\" + Selected_Player + "\\MOUSE";
+    store_.Reg_Paths.Mouse = store_.Player_Path(Selected_Player, Mouse_Group);
     store_.Load_Mouse();
     auto row = [this](int r) { return Q(store_.Tbl_Mouse.Text(r)); };
 
@@ -232,7 +231,7 @@ void Frm_Mouse::Show_Player_Mouse() {
         Chk_Mid[i]->setChecked(button == Button::Middle);
         Chk_Right[i]->setChecked(button == Button::Right);
     }
-    Chk_Flip->setChecked(row(Flip_Row) == QLatin1String("Y"));
+    Chk_Flip->setChecked(row(Flip_Y_Axis) == QLatin1String("Y"));
 
     auto show_axis = [&](int first, int second, std::array<QRadioButton*, 3>& options,
                          QSlider* slider) {
@@ -241,8 +240,8 @@ void Frm_Mouse::Show_Player_Mouse() {
         // Only the first row's sensitivity counts; numbers the slider cannot show are clamped.
         slider->setValue(Slider_Sensitivity(row(first)));
     };
-    show_axis(Turning_Row, Strafing_Row, Opt_Axis_X, Sld_Axis_X);
-    show_axis(Forward_Row, Look_Row, Opt_Axis_Y, Sld_Axis_Y);
+    show_axis(Turning, Strafing, Opt_Axis_X, Sld_Axis_X);
+    show_axis(Forward_Motion, Free_Look, Opt_Axis_Y, Sld_Axis_Y);
 }
 
 void Frm_Mouse::Cmb_Player_Click() {
@@ -279,13 +278,13 @@ void Frm_Mouse::Controls_To_Table() {
                                                           : Button::None;
         set(i, Button_Text(button));
     }
-    set(Flip_Row, Chk_Flip->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+    set(Flip_Y_Axis, Chk_Flip->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
     const int x = Sld_Axis_X->value();
     const int y = Sld_Axis_Y->value();
-    set(Turning_Row, Axis_Text(Opt_Axis_X[0]->isChecked(), x));
-    set(Strafing_Row, Axis_Text(Opt_Axis_X[1]->isChecked(), x));
-    set(Forward_Row, Axis_Text(Opt_Axis_Y[0]->isChecked(), y));
-    set(Look_Row, Axis_Text(Opt_Axis_Y[1]->isChecked(), y));
+    set(Turning, Axis_Text(Opt_Axis_X[0]->isChecked(), x));
+    set(Strafing, Axis_Text(Opt_Axis_X[1]->isChecked(), x));
+    set(Forward_Motion, Axis_Text(Opt_Axis_Y[0]->isChecked(), y));
+    set(Free_Look, Axis_Text(Opt_Axis_Y[1]->isChecked(), y));
 }
 
 Tl_Dialog* Make_Frm_Mouse(Mdl_TL& store, Status_Labels& labels) {

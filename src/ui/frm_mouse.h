@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "store/catalogue.h"
 #include "ui/dialog_rule.h"
 
 class QCheckBox;
@@ -29,7 +30,10 @@ QString Button_Text(Button button);
 bool Read_Driven(const QString& text);
 // The leading number of the last two characters (leading spaces skipped, 0 without digits).
 int Read_Sensitivity(const QString& text);
-// The number as the sliders can show it: 1 to 32, clamped to the nearer end.
+// The sliders' range.
+inline constexpr int Min_Sensitivity = 1;
+inline constexpr int Max_Sensitivity = 32;
+// The number as the sliders can show it, clamped to the nearer end of their range.
 int Slider_Sensitivity(const QString& text);
 QString Axis_Text(bool driven, int sensitivity);
 
@@ -42,7 +46,8 @@ QString Axis_Text(bool driven, int sensitivity);
 class Frm_Mouse : public Tl_Dialog {
     Q_OBJECT
   public:
-    static constexpr int Lines = 13;
+    // Line i edits row i of Tbl_Mouse, up to "Strafe Left".
+    static constexpr int Lines = mouse_row::Strafe_Left + 1;
 
     Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent = nullptr);
 

@@ -21,8 +21,7 @@ namespace tl {
 
 namespace {
 
-// Rows of Tbl_Multiplayer.
-enum Row { Time_On, Time, Kills_On, Kills, Max_Players, Character, Game, Name, Start };
+using namespace multiplayer_row;
 
 QString Array_Name(const char* name, int index) {
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
@@ -131,16 +130,16 @@ Frm_MultiPlayer::Frm_MultiPlayer(Mdl_TL& store, Status_Labels& labels, QWidget* 
 void Frm_MultiPlayer::Form_Load() {
     const Setting_Table& ip = store_.Tbl_IP;
     const Setting_Table& game = store_.Tbl_Multiplayer;
-    Txt_IP->setText(Text(ip, 0));
+    Txt_IP->setText(Text(ip, ip_row::Server_Address));
     {
         const QSignalBlocker blocker(Lst_Ip);
-        for (int r = 1; r < ip.Size(); ++r) Lst_Ip->addItem(Text(ip, r));
+        for (int r = ip_row::Address_1; r < ip.Size(); ++r) Lst_Ip->addItem(Text(ip, r));
     }
-    Chk_Time->setChecked(multiplayer::Yes_From_Text(Text(game, Time_On)));
-    Txt_Time->setText(Text(game, Time));
-    Chk_Kills->setChecked(multiplayer::Yes_From_Text(Text(game, Kills_On)));
-    Txt_Kills->setText(Text(game, Kills));
-    Txt_Max->setText(Text(game, Max_Players));
+    Chk_Time->setChecked(multiplayer::Yes_From_Text(Text(game, End_After_Minutes)));
+    Txt_Time->setText(Text(game, Minutes_To_End));
+    Chk_Kills->setChecked(multiplayer::Yes_From_Text(Text(game, End_After_Kills)));
+    Txt_Kills->setText(Text(game, Kills_To_End));
+    Txt_Max->setText(Text(game, Maximum_Players));
     Txt_Char->setText(Text(game, Character));
     for (const std::string& name : store_.Char_Names)
         Cmb_Char->addItem(QString::fromStdString(name));
@@ -149,9 +148,9 @@ void Frm_MultiPlayer::Form_Load() {
     const std::optional<int> character = Mdl_TL::Character_Index(game.Text(Character));
     Cmb_Char->setCurrentIndex(character ? *character : -1);
     if (character) Cmb_Char_Click(*character);
-    Txt_Game->setText(Text(game, Game));
-    Txt_Name->setText(Text(game, Name));
-    const QString start = Text(game, Start);
+    Txt_Game->setText(Text(game, Default_Game));
+    Txt_Name->setText(Text(game, Network_Name));
+    const QString start = Text(game, Start_Options);
     Chk_Friendly->setChecked(multiplayer::Friendly_Fire(start));
     Chk_Cheats->setChecked(multiplayer::Cheats_Allowed(start));
     Txt_Start->setText(start);
@@ -179,17 +178,17 @@ void Frm_MultiPlayer::Controls_To_Tables() {
     const auto set = [&rows](int row, const QString& text) {
         rows.Set_Text(row, text.toStdString());
     };
-    set(Time_On, multiplayer::Yes_Text(Chk_Time->isChecked()));
-    set(Time, Txt_Time->text());
-    set(Kills_On, multiplayer::Yes_Text(Chk_Kills->isChecked()));
-    set(Kills, Txt_Kills->text());
-    set(Max_Players, Txt_Max->text());
+    set(End_After_Minutes, multiplayer::Yes_Text(Chk_Time->isChecked()));
+    set(Minutes_To_End, Txt_Time->text());
+    set(End_After_Kills, multiplayer::Yes_Text(Chk_Kills->isChecked()));
+    set(Kills_To_End, Txt_Kills->text());
+    set(Maximum_Players, Txt_Max->text());
     set(Character, Txt_Char->text());
-    set(Game, Txt_Game->text());
-    set(Name, Txt_Name->text());
-    set(Start, multiplayer::Start_Options(Chk_Friendly->isChecked(), Chk_Cheats->isChecked(),
-                                          Txt_Start->text()));
-    store_.Tbl_IP.Set_Text(0, Txt_IP->text().toStdString());
+    set(Default_Game, Txt_Game->text());
+    set(Network_Name, Txt_Name->text());
+    set(Start_Options, multiplayer::Start_Options(Chk_Friendly->isChecked(),
+                                                  Chk_Cheats->isChecked(), Txt_Start->text()));
+    store_.Tbl_IP.Set_Text(ip_row::Server_Address, Txt_IP->text().toStdString());
 }
 
 void Frm_MultiPlayer::Escape_Step() {

@@ -28,10 +28,14 @@ const char* const Check_Captions[Frm_Options::Checks] = {
     "Invincibility", "Auto Pitch", "Auto Aim",    "Pitch Return", "Head Wave",        "Cross Hair",
     "Tinting",       "Map Rotate", "Map Overlay", "Gore",         "Disable Cutscenes"};
 
-// Rows of the tables that the check boxes and gamma edit.
-constexpr int Backswitching_Row = 23;
-constexpr int Tinting_Row = 24;
-constexpr int Gamma_Row = 25;
+// Rows of Tbl_Install that a check box and the gamma slider edit.
+constexpr int Gore_Row = install_row::Internal_Backswitching;
+constexpr int Tinting_Row = install_row::Palette_Tinting;
+constexpr int Gamma_Row = install_row::Gamma;
+
+// The TRUE/FALSE boxes, whose numbers are their rows of Tbl_Options.
+constexpr int First_Option = int(options::First_Option_Check);
+constexpr int Last_Option = int(options::Last_Option_Check);
 
 QString Array_Name(const char* name, int index) {
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
@@ -144,13 +148,13 @@ void Frm_Options::Form_Load() {
     const auto set = [this](Check check, const std::string& text) {
         Chk_Options[int(check)]->setChecked(options::Is_Ticked(check, text));
     };
-    set(Check::Invincibility, store_.Tbl_Cheats.Text(0));
-    for (int i = 1; i <= 5; ++i) set(Check(i), store_.Tbl_Options.Text(i));
+    set(Check::Invincibility, store_.Tbl_Cheats.Text(cheats_row::Invincibility));
+    for (int i = First_Option; i <= Last_Option; ++i) set(Check(i), store_.Tbl_Options.Text(i));
     set(Check::Tinting, store_.Tbl_Install.Text(Tinting_Row));
-    set(Check::Map_Rotate, store_.Tbl_Options.Text(0));
-    set(Check::Map_Overlay, store_.Tbl_Options.Text(0));
-    set(Check::Gore, store_.Tbl_Install.Text(Backswitching_Row));
-    set(Check::Disable_Cutscenes, store_.Tbl_RCP.Text(0));
+    set(Check::Map_Rotate, store_.Tbl_Options.Text(options_row::Map_Preference));
+    set(Check::Map_Overlay, store_.Tbl_Options.Text(options_row::Map_Preference));
+    set(Check::Gore, store_.Tbl_Install.Text(Gore_Row));
+    set(Check::Disable_Cutscenes, store_.Tbl_RCP.Text(rcp_row::Module_Mode));
 
     // Setting a position is not the user's move: the tables keep their loaded texts.
     const std::string& gamma = store_.Tbl_Install.Text(Gamma_Row);
@@ -194,18 +198,20 @@ void Frm_Options::Controls_To_Tables() {
     const auto ticked = [this](Check check) { return Chk_Options[int(check)]->isChecked(); };
     const auto text = [&](Check check) { return options::Check_Text(check, ticked(check)); };
 
-    store_.Tbl_Cheats.Set_Text(0, text(Check::Invincibility));
-    for (int i = 1; i <= 5; ++i) store_.Tbl_Options.Set_Text(i, text(Check(i)));
+    store_.Tbl_Cheats.Set_Text(cheats_row::Invincibility, text(Check::Invincibility));
+    for (int i = First_Option; i <= Last_Option; ++i)
+        store_.Tbl_Options.Set_Text(i, text(Check(i)));
     for (int i = 0; i < Volumes; ++i) {
         const bool off = options::Volume_From_Text(store_.Tbl_Sound.Text(i)).off;
         store_.Tbl_Sound.Set_Text(i, options::Volume_Text(off, Sld_Sound[i]->value()));
     }
     store_.Tbl_Options.Set_Text(
-        0, options::Map_Preference(ticked(Check::Map_Rotate), ticked(Check::Map_Overlay)));
-    store_.Tbl_Install.Set_Text(Backswitching_Row, text(Check::Gore));
+        options_row::Map_Preference,
+        options::Map_Preference(ticked(Check::Map_Rotate), ticked(Check::Map_Overlay)));
+    store_.Tbl_Install.Set_Text(Gore_Row, text(Check::Gore));
     store_.Tbl_Install.Set_Text(Tinting_Row, text(Check::Tinting));
     store_.Tbl_Install.Set_Text(Gamma_Row, std::to_string(Sld_Gamma->value()));
-    store_.Tbl_RCP.Set_Text(0, text(Check::Disable_Cutscenes));
+    store_.Tbl_RCP.Set_Text(rcp_row::Module_Mode, text(Check::Disable_Cutscenes));
 }
 
 Tl_Dialog* Make_Frm_Options(Mdl_TL& store, Status_Labels& labels) {

@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "store/catalogue.h"
 #include "ui/dialog_rule.h"
+#include "ui/options_mapping.h"
 
 class QCheckBox;
 class QLabel;
@@ -17,8 +19,9 @@ namespace tl {
 class Frm_Options : public Tl_Dialog {
     Q_OBJECT
   public:
-    static constexpr int Volumes = 5;
-    static constexpr int Checks = 11;
+    // The first five rows of Tbl_Sound, up to "Unscaled Music Volume".
+    static constexpr int Volumes = sound_row::Unscaled_Music_Volume + 1;
+    static constexpr int Checks = options::Check_Count;
 
     Frm_Options(Mdl_TL& store, Status_Labels& labels, QWidget* parent = nullptr);
 

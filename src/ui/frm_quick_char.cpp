@@ -27,7 +27,8 @@ void Frm_Quick_Char::Form_Load() {
     for (const std::string& name : store_.Char_Names)
         Lst_Char->addItem(QString::fromStdString(name));
     // A stored text that names no character selects nothing; any choice then replaces it.
-    const auto index = Mdl_TL::Character_Index(store_.Tbl_Multiplayer.Text(5));
+    const auto index =
+        Mdl_TL::Character_Index(store_.Tbl_Multiplayer.Text(multiplayer_row::Character));
     Lst_Char->setCurrentRow(index ? *index : -1);
     Lst_Char->setFocus();
 }
@@ -35,7 +36,8 @@ void Frm_Quick_Char::Form_Load() {
 void Frm_Quick_Char::Lst_Char_DblClick(QListWidgetItem* item) {
     const int position = Lst_Char->row(item);
     if (position < 0) return;
-    const Status status = Save_Row(store_, store_.Tbl_Multiplayer, 5, std::to_string(position));
+    const Status status = Save_Row(store_, store_.Tbl_Multiplayer, multiplayer_row::Character,
+                                   std::to_string(position));
     if (!Report(status, tr("Saving the character"))) return;
     Close_Step();
     labels_.Show_Char();

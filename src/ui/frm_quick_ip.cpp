@@ -48,7 +48,7 @@ Frm_Quick_IP::Frm_Quick_IP(Mdl_TL& store, Status_Labels& labels)
 void Frm_Quick_IP::Form_Load() {
     // The limit is for typing: an address stored by other means is shown and kept whole, not
     // cut to fit and then written back cut.
-    const QString stored = QString::fromStdString(store_.Tbl_IP.Text(0));
+    const QString stored = QString::fromStdString(store_.Tbl_IP.Text(ip_row::Server_Address));
     Txt_IP->setMaxLength(std::max(Max_Address_Length, static_cast<int>(stored.size())));
     Txt_IP->setText(stored);
     Txt_IP->selectAll();
@@ -74,7 +74,7 @@ bool Frm_Quick_IP::Form_KeyPress(QKeyEvent* event) {
 void Frm_Quick_IP::Cmd_Ok_Click() {
     const std::string text = Txt_IP->text().toStdString();
     if (!text.empty()) {
-        const Status status = Save_Row(store_, store_.Tbl_IP, 0, text);
+        const Status status = Save_Row(store_, store_.Tbl_IP, ip_row::Server_Address, text);
         if (!Report(status, tr("Saving the server address"))) return;
     }
     Close_Step();

@@ -27,10 +27,9 @@ namespace tl {
 
 namespace {
 
-// Rows of Tbl_Keys: "Taunt 1" (the "Change" key) and "Quick Taunt 1" (the "Play" key).
-constexpr int Change_Key_Row = 49;
-constexpr int Play_Key_Row = 59;
-constexpr int Install_Path_Row = 5;
+// A taunt's "Change" key is its "Taunt n" row of Tbl_Keys, its "Play" key its "Quick Taunt n" row.
+constexpr int Change_Key_Row = keys_row::Taunt_1;
+constexpr int Play_Key_Row = keys_row::Quick_Taunt_1;
 
 const QColor Text_Row_Colour(0xFF, 0xFF, 0xFF);
 const QColor File_Row_Colour(0xC0, 0xC0, 0xC0);
@@ -156,7 +155,7 @@ void Frm_Taunts::Form_Load() {
         Txt_File[i]->setText(QString::fromStdString(store_.Tbl_Taunts.Text(i)));
     Wav_Row = No_Row;
 
-    const std::string& installPath = store_.Tbl_Install.Text(Install_Path_Row);
+    const std::string& installPath = store_.Tbl_Install.Text(install_row::Install_Path);
     wavFolder_ =
         installPath.empty() ? QString() : Local(Map_Windows_Path(store_.Wine_Prefix, installPath));
     Refresh_List();
@@ -213,8 +212,8 @@ void Frm_Taunts::Refresh_List() {
         const int row = static_cast<int>(names.indexOf(keep));
         if (row >= 0) Fle_Wav->setCurrentRow(row);
     }
-    QString note =
-        taunts::Folder_Problem(Local(store_.Tbl_Install.Text(Install_Path_Row)), wavFolder_);
+    QString note = taunts::Folder_Problem(Local(store_.Tbl_Install.Text(install_row::Install_Path)),
+                                          wavFolder_);
     if (note.isEmpty() && names.isEmpty())
         note = tr("There are no wave files in the installation folder %1.").arg(wavFolder_);
     Lbl_Wav_Note->setText(note);

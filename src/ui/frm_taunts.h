@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "store/catalogue.h"
 #include "ui/dialog_rule.h"
 
 class QCheckBox;
@@ -21,9 +22,9 @@ namespace tl {
 class Frm_Taunts : public Tl_Dialog {
     Q_OBJECT
   public:
-    static constexpr int Rows = 10;
+    static constexpr int Rows = taunts_row::Count;
     // Wav_Row when the file list is closed.
-    static constexpr int No_Row = 10;
+    static constexpr int No_Row = Rows;
 
     Frm_Taunts(Mdl_TL& store, Status_Labels& labels, QWidget* parent = nullptr);
 

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "store/catalogue.h"
+
 namespace tl::options {
 
 // The whole text as a decimal number ("12", "-3", " 2.5 ", "1e2"); nothing for anything else,
@@ -53,7 +55,16 @@ enum class Check {
     Gore,               // "19" / "17"
     Disable_Cutscenes,  // "0" / "2"
 };
-inline constexpr int Check_Count = 11;
+inline constexpr int Check_Count = int(Check::Disable_Cutscenes) + 1;
+
+// The five TRUE/FALSE boxes edit the rows of Tbl_Options with their own numbers.
+inline constexpr Check First_Option_Check = Check::Auto_Pitch;
+inline constexpr Check Last_Option_Check = Check::Cross_Hair;
+static_assert(int(Check::Auto_Pitch) == options_row::Auto_Pitch);
+static_assert(int(Check::Auto_Aim) == options_row::Auto_Aim);
+static_assert(int(Check::Pitch_Return) == options_row::Move_Pitch_Return);
+static_assert(int(Check::Head_Wave) == options_row::Head_Wave);
+static_assert(int(Check::Cross_Hair) == options_row::Crosshair);
 
 // Whether the stored text loads the box ticked. Comparisons are exact; a number test on a text
 // that is not a number is a mismatch (it is not 17, and it does not equal 0).
