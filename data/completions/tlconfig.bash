@@ -2,9 +2,10 @@
 
 # The command line, in one place. First the options that go before the command, then one line
 # per command: its name, then what each of its arguments is: "player" (an existing player),
-# "backup" (one that `tlconfig backups` lists), "file", or "-" (free text, nothing to offer). A
-# word that starts with "--" is a flag the command takes anywhere among its arguments. After a
-# lone "--" the program to start and its arguments are completed as a command line of their own.
+# "backup" (one that `tlconfig backups` lists), "file", "prefix" (a folder, or "auto"), or "-"
+# (free text, nothing to offer). A word that starts with "--" is a flag the command takes
+# anywhere among its arguments. After a lone "--" the program to start and its arguments are
+# completed as a command line of their own.
 _tlconfig_options=(-h --help -v --version --registry --prefix --json -z --null)
 _tlconfig_commands=(
     'where'
@@ -23,6 +24,8 @@ _tlconfig_commands=(
     'import-player file - --force'
     'backups'
     'restore backup'
+    'installs'
+    'use prefix'
 )
 
 # A word as the shell will pass it: quotes and backslashes taken off, a leading ~ expanded.
@@ -141,6 +144,11 @@ _tlconfig() {
             ;;
         file)
             mapfile -t COMPREPLY < <(compgen -f -- "$(_tlconfig_dequote "$cur")")
+            compopt -o filenames 2>/dev/null
+            ;;
+        prefix)
+            mapfile -t COMPREPLY < <(compgen -d -- "$(_tlconfig_dequote "$cur")"
+                compgen -W auto -- "$cur")
             compopt -o filenames 2>/dev/null
             ;;
     esac

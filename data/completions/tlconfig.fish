@@ -2,7 +2,7 @@
 
 # The command line, in one place. One entry per command: its name, then what each of its
 # arguments is: "player" (an existing player), "backup" (one that `tlconfig backups` lists),
-# "file", or "-" (free text, nothing to offer); a word that starts with "--" is a flag the
+# "file", "prefix" (a folder, or "auto"), or "-" (free text, nothing to offer); a word that starts with "--" is a flag the
 # command takes anywhere among its arguments. Then, after a colon, what it does.
 set -g __tlconfig_commands \
     'where:Print the registry file in use, and why' \
@@ -20,7 +20,9 @@ set -g __tlconfig_commands \
     'export-player player file --regedit4:Write a player to a .reg file' \
     'import-player file - --force:Add the player of a .reg file' \
     'backups:List the backups of the registry file' \
-    'restore backup:Put a backup back as the registry file'
+    'restore backup:Put a backup back as the registry file' \
+    'installs:List the game installs found, the one in use marked with *' \
+    'use prefix:Remember the Wine prefix to use from now on (auto forgets it)'
 
 # The words before the cursor: the program, the registry options with their values, the
 # command, its arguments.
@@ -135,5 +137,6 @@ end
 complete -c tlconfig -n '__tlconfig_expects player' -a '(__tlconfig_players)' -d Player
 complete -c tlconfig -n '__tlconfig_expects backup' -a '(__tlconfig_backups)' -d Backup
 complete -c tlconfig -n '__tlconfig_expects file' -F
+complete -c tlconfig -n '__tlconfig_expects prefix' -a 'auto (__fish_complete_directories)'
 complete -c tlconfig -n '__tlconfig_expects flags' -a '(__tlconfig_flags)'
 complete -c tlconfig -n __tlconfig_after_dashdash -a '(__tlconfig_program_line)'

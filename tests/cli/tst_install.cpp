@@ -255,6 +255,8 @@ TEST_F(Completion, BashOffersCommandsPlayersBackupsFilesAndFlags) {
         // After "--", the program to start and its arguments.
         {{"--registry", file, "activate", "Bob", "--", "wine", dir.file("exp")},
          {dir.file("export.reg")}},
+        {{"use", dir.file("ho")}, {dir.file("home")}},
+        {{"use", "au"}, {"auto"}},
         {{"--registry", file, "get", ""}, {}},
         {{"--registry", file, "players", ""}, {}},
     };
