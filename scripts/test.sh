@@ -9,4 +9,5 @@ tlconfig_install_packages
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTLCONFIG_WERROR=ON -DTLCONFIG_BENCH=ON
 cmake --build build/test
 cd build/test
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+# Every test runs in folders of its own, so they run side by side, one per core.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"

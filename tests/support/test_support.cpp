@@ -29,6 +29,46 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ignored);
 }
 
+namespace {
+
+// Every test program runs in a home of its own, made at start and removed at exit: tests that
+// run at the same time share no file there, and none of the tester's own files is read or
+// changed. The XDG folders are left unset, so that they default to folders in that home.
+class Own_Home {
+  public:
+    Own_Home() : owner_(::getpid()) {
+        std::string pattern = (fs::temp_directory_path() / "tlconfig-home-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        const std::string home = path_ + "/home";
+        const std::string runtime = path_ + "/runtime";
+        fs::create_directory(home);
+        fs::create_directory(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            ::unsetenv(name);
+    }
+    ~Own_Home() {
+        // A forked child that leaves through exit() must not take its parent's home along.
+        if (::getpid() != owner_) return;
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Own_Home(const Own_Home&) = delete;
+    Own_Home& operator=(const Own_Home&) = delete;
+
+  private:
+    std::string path_;
+    pid_t owner_;
+};
+
+const Own_Home Test_Home;
+
+}  // namespace
+
 std::string Fixture(const std::string& name) {
     return std::string(TLCONFIG_FIXTURES) + "/" + name;
 }
