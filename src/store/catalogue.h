@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "store/players.h"
 #include "store/registry.h"
 #include "store/status.h"
 
@@ -45,7 +46,6 @@ struct Reg_Paths_Table {
 };
 
 inline constexpr const char* Game_Key = "SOFTWARE\\Brightmoor Entertainment Company\\Tolvane";
-inline constexpr const char* Default_Player = "Default User";
 
 // The characters a player can be, numbered from 0 (Char_Names).
 inline constexpr int Character_Count = 7;

@@ -6,6 +6,7 @@
 
 #include "store/catalogue.h"
 #include "store/hive_file.h"
+#include "store/players.h"
 #include "store/reg_writer.h"
 #include "store/text16.h"
 

@@ -1,12 +1,9 @@
+#include "store/players.h"
+
 #include "store/catalogue.h"
 #include "store/text16.h"
 
 namespace tl {
-
-namespace {
-// Windows lists subkey names of up to 254 characters; a longer player could never be listed.
-constexpr std::size_t Max_Player_Name = 254;
-}  // namespace
 
 Status Mdl_TL::Check_Player_Name(const std::string& name) {
     if (name.empty()) return Status::Failure("A player needs a name.");
