@@ -103,10 +103,12 @@ Status Read(const std::string& path, std::string& bytes, Stamp& stamp) {
                                (S_ISDIR(st.st_mode) ? " (it is a folder)" : ": " + Why(error)));
     }
     stamp = From_Stat(st);
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    // One byte more than the file holds, so that the read which finds its end needs no room
+    // of its own; the buffer grows only if the file grew meanwhile.
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t done = 0;
     for (;;) {
-        if (done == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew meanwhile
+        if (done == bytes.size()) bytes.resize(bytes.size() + bytes.size() / 2 + 65536);
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;

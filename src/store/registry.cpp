@@ -56,10 +56,11 @@ Registry::~Registry() = default;
 void Registry::Refresh() {
     const hive_file::Stamp now = hive_file::Stat(path_);
     if (loaded_ && now == stamp_) return;
+    // The old copy goes first, so that two copies of a large file are never held at once.
+    hive_.reset();
     std::string bytes;
     hive_file::Stamp stamp;
     readStatus_ = hive_file::Read(path_, bytes, stamp);
-    hive_.reset();
     if (readStatus_ && stamp.exists && !bytes.empty()) {
         Status parsed;
         hive_ = Hive::Parse(std::move(bytes), parsed);
