@@ -196,9 +196,10 @@ static_assert(Is(Ip_Names[ip_row::Address_1], "Address #1"));
 static_assert(Is(Keys_Names[keys_row::Move_Forward], "Move Forward"));
 static_assert(Is(Keys_Names[keys_row::Chat], "Chat"));
 static_assert(Is(Keys_Names[keys_row::Taunt_1], "Taunt 1"));
-static_assert(Is(Keys_Names[keys_row::Taunt_1 + taunts_row::Count - 1], "Taunt 10"));
+static_assert(Is(Keys_Names[int(keys_row::Taunt_1) + taunts_row::Count - 1], "Taunt 10"));
 static_assert(Is(Keys_Names[keys_row::Quick_Taunt_1], "Quick Taunt 1"));
-static_assert(Is(Keys_Names[keys_row::Quick_Taunt_1 + taunts_row::Count - 1], "Quick Taunt 10"));
+static_assert(Is(Keys_Names[int(keys_row::Quick_Taunt_1) + taunts_row::Count - 1],
+                 "Quick Taunt 10"));
 static_assert(Is(Mouse_Names[mouse_row::Crouch_Dive], "Crouch / Dive"));
 static_assert(Is(Mouse_Names[mouse_row::Strafe_Left], "Strafe Left"));
 static_assert(Is(Mouse_Names[mouse_row::Flip_Y_Axis], "Flip Y Axis"));

@@ -124,7 +124,7 @@ void Frm_Main::Form_Load() {
     store_.Fill_Catalogue();
     Cmd_Refresh_Click();
     // A Wine running for the install is told at once, not at the first save.
-    new Install_Watch(this, store_.Wine_Prefix);
+    watch_ = new Install_Watch(this, store_, [this] { Cmd_Refresh_Click(); });
 }
 
 void Frm_Main::Report_Read_Problem() {
@@ -201,6 +201,7 @@ void Frm_Main::Cmd_Refresh_Click() {
     Show_Player();
     Show_Ip();
     Show_Char();
+    if (watch_) watch_->Window_Refreshed();
 }
 
 void Frm_Main::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace tl {
 
+class Install_Watch;
 class Mdl_TL;
 
 // The main window: three status lines with their quick buttons, a column of buttons that open
@@ -55,6 +56,7 @@ class Frm_Main : public QWidget, public Status_Labels {
 
     Mdl_TL& store_;
     Dialog_Host* host_;
+    Install_Watch* watch_ = nullptr;
     QLabel* Lbl_Current_Player;
     QLabel* Lbl_Current_Ip;
     QLabel* Lbl_Current_Char;

@@ -4,6 +4,8 @@
 // Wine.
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -67,6 +69,16 @@ struct Prefix_World {
     decltype(Messages::error) saved_error_;
 };
 
+const std::string Ip_Key = std::string(Game_Key) + "\\Users\\Default User\\WinSock\\IP";
+
+// Writes one value as another program would: through a Registry of its own.
+bool Write_Elsewhere(const std::string& file, const std::string& text) {
+    Registry other(file);
+    Scope scope(other);
+    other.WriteStringValue(HKEY_LOCAL_MACHINE, Ip_Key, "Server Address", text);
+    return bool(scope.Commit());
+}
+
 // Comes within this time of Wine starting or ending: two looks, and some slack.
 constexpr int Notice_Timeout_Ms = 3 * Install_Watch::Poll_Ms + 1000;
 
@@ -103,6 +115,59 @@ class Tst_Install_Watch : public QObject {
         QVERIFY(server->started());
         QTRY_VERIFY_WITH_TIMEOUT(world.Wine_Notice(), Notice_Timeout_Ms);
         QVERIFY(world.errors.isEmpty());
+    }
+
+    // Another program's change is told, with the main window's Refresh at hand; this
+    // program's own saves are not.
+    void Change_On_Disk_Offers_Refresh() {
+        Prefix_World world;
+        QVERIFY(world.Start());
+        auto* ip = world.window->findChild<QLabel*>("Lbl_Current_Ip");
+        const QString shown = ip->text();
+
+        world.registry->WriteStringValue(HKEY_LOCAL_MACHINE, Ip_Key, "Server Address", "1.1.1.1");
+        QVERIFY(world.registry->Last_Status());
+        QTest::qWait(500);
+        QVERIFY(!world.Notices().Has_Notice(Install_Watch::File_Notice));
+
+        QVERIFY(Write_Elsewhere(world.file, "9.9.9.9"));
+        QTRY_VERIFY(world.Notices().Has_Notice(Install_Watch::File_Notice));
+        QCOMPARE(world.Notices().Notice_Text(Install_Watch::File_Notice),
+                 Install_Watch::File_Text());
+        // The window changes nothing by itself.
+        QCOMPARE(ip->text(), shown);
+
+        auto* refresh = world.Notices().findChild<QPushButton*>("Refresh");
+        QVERIFY(refresh);
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        QCOMPARE(ip->text(), QString("9.9.9.9"));
+        QTRY_VERIFY(!world.Notices().Has_Notice(Install_Watch::File_Notice));
+
+        // Every save replaces the file: the replaced one is watched too.
+        QVERIFY(Write_Elsewhere(world.file, "8.8.8.8"));
+        QTRY_VERIFY(world.Notices().Has_Notice(Install_Watch::File_Notice));
+        // The main window's own Refresh makes it go as well.
+        QTest::mouseClick(world.window->findChild<QPushButton*>("Cmd_Refresh"), Qt::LeftButton);
+        QCOMPARE(ip->text(), QString("8.8.8.8"));
+        QTRY_VERIFY(!world.Notices().Has_Notice(Install_Watch::File_Notice));
+    }
+
+    // While Wine runs, its saves every 30 seconds are not told one by one: what it leaves is
+    // told once it has quit.
+    void Wines_Saves_Are_Told_When_It_Quits() {
+        Prefix_World world;
+        auto server = std::make_unique<Stand_In_Wineserver>(world.Server_Folder());
+        QVERIFY(server->started());
+        QVERIFY(world.Start());
+        QVERIFY(world.Wine_Notice());
+
+        QVERIFY(Write_Elsewhere(world.file, "7.7.7.7"));
+        QTest::qWait(500);
+        QVERIFY(!world.Notices().Has_Notice(Install_Watch::File_Notice));
+
+        server.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!world.Wine_Notice(), Notice_Timeout_Ms);
+        QVERIFY(world.Notices().Has_Notice(Install_Watch::File_Notice));
     }
 
     void No_Wine_No_Notice() {
