@@ -68,6 +68,9 @@ class Registry {
     Status Read_Status();
     // The result of the last write made outside a Scope.
     Status Last_Status() const { return last_; }
+    // The file as this registry last wrote it (not `exists` before its first write), so that a
+    // watcher can tell this program's saves from another program's.
+    const hive_file::Stamp& Written_Stamp() const { return written_; }
 
     void Set_Commit_Guard(std::shared_ptr<Commit_Guard> guard) { guard_ = std::move(guard); }
 
@@ -92,6 +95,7 @@ class Registry {
     int depth_ = 0;
     std::shared_ptr<Commit_Guard> guard_;
     hive_file::Stamp stamp_;
+    hive_file::Stamp written_;
     Status readStatus_;
     bool loaded_ = false;
 };
