@@ -1,9 +1,11 @@
-// Backups of registry files: made before the first change of a run, rotated, listed and put
-// back, on copies of real Wine registry files.
+// Backups of registry files: made before the first change of a run, the first copy kept, no
+// copy of a state the newest keeps, private, named in UTC order, rotated, listed and put back,
+// on copies of real Wine registry files.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -147,7 +149,7 @@ TEST_F(Backup_Fixture, ANewFileNeedsNoBackup) {
     EXPECT_TRUE(List_Backups(fresh).empty());
 }
 
-TEST_F(Backup_Fixture, TheNewestTenOfEachFileAreKeptInOrder) {
+TEST_F(Backup_Fixture, TheFirstCopyAndTheNewestTenOthersAreKeptInOrder) {
     const std::string other = test::Copy_Fixture("win32-fresh-system.reg", dir.file("other.reg"));
     ASSERT_TRUE(Make_Backup(other));
     for (int n = 0; n < 13; ++n) {
@@ -157,15 +159,160 @@ TEST_F(Backup_Fixture, TheNewestTenOfEachFileAreKeptInOrder) {
         EXPECT_EQ(Read_File(made), "version " + std::to_string(n));
     }
     const auto backups = List_Backups(file);
-    ASSERT_EQ(backups.size(), Backups_Kept);
-    for (std::size_t k = 0; k < backups.size(); ++k)
-        EXPECT_EQ(Read_File(backups[k]), "version " + std::to_string(k + 3)) << backups[k];
+    ASSERT_EQ(backups.size(), Backups_Kept + 1);
+    // The first copy ever made stays, marked; the others are the newest ten, oldest first.
+    EXPECT_EQ(Read_File(backups[0]), "version 0");
+    EXPECT_TRUE(Is_First_Backup(backups[0])) << backups[0];
+    for (std::size_t k = 1; k < backups.size(); ++k) {
+        EXPECT_EQ(Read_File(backups[k]), "version " + std::to_string(k + 2)) << backups[k];
+        EXPECT_FALSE(Is_First_Backup(backups[k])) << backups[k];
+    }
     // Another file's backups are neither listed nor rotated away with these.
     ASSERT_EQ(List_Backups(other).size(), 1u);
     EXPECT_EQ(Read_File(List_Backups(other)[0]), Read_File(other));
     std::size_t inFolder = 0;
     for (const auto& entry : fs::directory_iterator(folder)) inFolder += entry.is_regular_file();
-    EXPECT_EQ(inFolder, Backups_Kept + 1);
+    EXPECT_EQ(inFolder, Backups_Kept + 2);
+}
+
+TEST_F(Backup_Fixture, AStateTheNewestCopyKeepsIsNotCopiedAgain) {
+    struct Step {
+        const char* content;
+        bool copied;
+    } steps[] = {
+        {"one", true},  {"one", false},  // as the newest copy
+        {"two", true},  {"twO", true},   // same size, other bytes
+        {"one", true},                   // as an older copy, not the newest
+        {"one", false},
+    };
+    std::size_t count = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.content);
+        Write_File(file, step.content);
+        std::string made;
+        ASSERT_TRUE(Make_Backup(file, &made));
+        EXPECT_EQ(!made.empty(), step.copied);
+        count += step.copied;
+        EXPECT_EQ(List_Backups(file).size(), count);
+        EXPECT_EQ(Read_File(List_Backups(file).back()), step.content);
+    }
+}
+
+TEST_F(Backup_Fixture, ACommitOfAStateTheNewestCopyKeepsMakesNoCopy) {
+    // A restore of the newest copy, then a change: the file as it was is that copy already.
+    std::string made;
+    ASSERT_TRUE(Make_Backup(file, &made));
+    Registry reg(file);
+    reg.Set_Commit_Guard(Make_Backup_Guard(file, nullptr));
+    Set(reg, "changed");
+    ASSERT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
+    EXPECT_EQ(List_Backups(file).size(), 1u);
+}
+
+TEST_F(Backup_Fixture, BackupsArePrivateWhoeverMadeTheFolder) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms(0755), fs::perm_options::replace);
+    fs::permissions(file, fs::perms(0644), fs::perm_options::replace);
+    // A commit (a second name of the old file) and a copy.
+    Registry reg(file);
+    reg.Set_Commit_Guard(Make_Backup_Guard(file, nullptr));
+    Set(reg, "x");
+    ASSERT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
+    Write_File(file, "copied");
+    ASSERT_TRUE(Make_Backup(file));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms(0700));
+    const auto backups = List_Backups(file);
+    ASSERT_EQ(backups.size(), 2u);
+    for (const std::string& backup : backups)
+        EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all, fs::perms(0600)) << backup;
+}
+
+TEST_F(Backup_Fixture, ANameTakenMeanwhileIsNeverReplaced) {
+    std::string made;
+    ASSERT_TRUE(Make_Backup(file, &made));
+    // Another program took the next name, in this second and the next ones, after this one
+    // listed the folder: a folder of that name stands for it, as the listing skips it.
+    const std::string name = fs::path(made).filename().string();
+    const std::string tag = name.substr(0, name.find("_000001_") + 1);
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::string> taken;
+    for (std::time_t t = now; t < now + 3; ++t) {
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char date[32];
+        std::strftime(date, sizeof date, "%Y-%m-%d_%H-%M-%SZ", &utc);
+        for (const char* sequence : {"000002_", "000004_"}) {
+            taken.push_back(folder + "/" + tag + sequence + date + ".reg");
+            fs::create_directory(taken.back());
+            Write_File(taken.back() + "/theirs", "theirs");
+        }
+    }
+    const std::string original = Read_File(file);
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "a commit" : "a copy");
+        if (commit) {
+            Write_File(file, original);
+            Registry reg(file);
+            reg.Set_Commit_Guard(Make_Backup_Guard(file, nullptr));
+            Set(reg, "mine");
+            ASSERT_TRUE(reg.Last_Status()) << reg.Last_Status().message;
+        } else {
+            Write_File(file, "mine");
+            ASSERT_TRUE(Make_Backup(file));
+        }
+        for (const std::string& path : taken) EXPECT_EQ(Read_File(path + "/theirs"), "theirs");
+    }
+    const auto backups = List_Backups(file);
+    ASSERT_EQ(backups.size(), 3u);
+    EXPECT_NE(backups[1].find("_000003_"), std::string::npos) << backups[1];
+    EXPECT_EQ(Read_File(backups[1]), "mine");
+    EXPECT_NE(backups[2].find("_000005_"), std::string::npos) << backups[2];
+    EXPECT_EQ(Read_File(backups[2]), original);
+}
+
+TEST_F(Backup_Fixture, OrderIsTheSequenceWhateverTheTimeZone) {
+    // Backups of older versions, named in local time, come first, in their own order.
+    const std::string name = [&] {
+        std::string made;
+        EXPECT_TRUE(Make_Backup(file, &made));
+        return fs::path(made).filename().string();
+    }();
+    const std::string tag = name.substr(0, name.find("_000001_") + 1);
+    Write_File(folder + "/" + tag + "2030-01-01_10-00-00.reg", "old b");
+    Write_File(folder + "/" + tag + "2020-01-01_10-00-00_1.reg", "old a2");
+    Write_File(folder + "/" + tag + "2020-01-01_10-00-00.reg", "old a1");
+    const char* zones[] = {"Pacific/Kiritimati", "Etc/GMT+12", "UTC", "Asia/Kolkata"};
+    std::vector<std::string> expected = {"old a1", "old a2", "old b", Read_File(file)};
+    for (int n = 0; n < 14; ++n) {
+        Scoped_Env zone("TZ", zones[n % 4]);
+        tzset();
+        Write_File(file, "state " + std::to_string(n));
+        ASSERT_TRUE(Make_Backup(file));
+        const auto backups = List_Backups(file);
+        EXPECT_EQ(Read_File(backups.back()), "state " + std::to_string(n)) << zones[n % 4];
+    }
+    tzset();
+    const auto backups = List_Backups(file);
+    // The first copy, then the newest ten; the old names were rotated away as the oldest.
+    ASSERT_EQ(backups.size(), Backups_Kept + 1);
+    EXPECT_TRUE(Is_First_Backup(backups[0]));
+    EXPECT_EQ(Read_File(backups[0]), expected[3]);
+    for (std::size_t k = 1; k < backups.size(); ++k)
+        EXPECT_EQ(Read_File(backups[k]), "state " + std::to_string(k + 3)) << backups[k];
+    EXPECT_NE(backups[1].find("Z.reg"), std::string::npos) << backups[1];
+}
+
+TEST_F(Backup_Fixture, OlderNamesAreListedBeforeNewOnes) {
+    std::string made;
+    ASSERT_TRUE(Make_Backup(file, &made));
+    const std::string name = fs::path(made).filename().string();
+    const std::string tag = name.substr(0, name.find("_000001_") + 1);
+    Write_File(folder + "/" + tag + "2030-01-01_10-00-00.reg", "old b");
+    Write_File(folder + "/" + tag + "2020-01-01_10-00-00_1.reg", "old a2");
+    Write_File(folder + "/" + tag + "2020-01-01_10-00-00.reg", "old a1");
+    std::vector<std::string> contents;
+    for (const std::string& backup : List_Backups(file)) contents.push_back(Read_File(backup));
+    EXPECT_EQ(contents, (std::vector<std::string>{"old a1", "old a2", "old b", Read_File(file)}));
 }
 
 TEST_F(Backup_Fixture, RestorePutsABackBackByteForByteAfterBackingUpTheCurrentFile) {
