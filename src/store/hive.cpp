@@ -1,6 +1,7 @@
 #include "store/hive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -39,22 +40,7 @@ Key_Path Split_Path(const std::u16string& path) {
     }
     return out;
 }
-
-// The lookup form of an unescaped path: parts lowered unit by unit, joined by NUL so that a
-// plain comparison gives Wine's tree order.
-void Fold_Path(std::u16string_view spelled, std::u16string& folded) {
-    folded.clear();
-    bool pendingSeparator = false;
-    for (char16_t u : spelled) {
-        if (u == u'\\') {
-            pendingSeparator = !folded.empty();
-            continue;
-        }
-        if (pendingSeparator) folded.push_back(u'\0');
-        pendingSeparator = false;
-        folded.push_back(text16::Fold(u));
-    }
-}
+}  // namespace
 
 std::string To_Bytes(std::u16string_view units, bool terminate) {
     std::string bytes;
@@ -231,20 +217,6 @@ std::string Time_Line(std::uint64_t ticks) {
     return buffer;
 }
 
-}  // namespace
-
-struct Hive::Block {
-    std::u16string folded;      // new blocks only: their place in Wine's order
-    std::size_t keyLine = 0;    // offset of the key line within the block's text
-    Block* nextSame = nullptr;  // the next block of the same key
-    std::size_t off = 0, len = 0;
-    std::string owned;
-    bool isOwned = false;
-    bool dead = false;
-    bool keyless = false;  // a malformed key line: kept as text, holds no key
-    std::size_t gap = 0;   // for a new block: written before base_[gap]
-};
-
 namespace {
 
 // Names are written whole: Append_Escaped drops one final NUL, which only string data carries.
@@ -341,38 +313,211 @@ std::uint64_t Now_Ticks() {
 
 }  // namespace hive_format
 
-using hive_format::Folded_Key;
-
-Hive::~Hive() = default;
-
 namespace {
 
-constexpr std::uint8_t Slot_Empty = 0, Slot_Used = 1, Slot_Erased = 2;
+constexpr std::size_t None = static_cast<std::size_t>(-1);
 
-// Between parts it adds Separator, a value no unit has: a name holding a NUL is not two names.
-struct Hasher {
-    static constexpr std::uint32_t Separator = 0x10000;
-    std::uint64_t a = 0xcbf29ce484222325ULL, b = 0x9e3779b97f4a7c15ULL;
-    void Add(std::uint32_t unit) {
-        a = (a ^ unit) * 0x100000001b3ULL;
-        b = (b + unit + 1) * 0xff51afd7ed558ccdULL;
-        b ^= b >> 29;
-    }
+// One line of a parsed block. Lines as read point into the hive's text; lines written here
+// (or regenerated: the key and #time lines of a rewritten block) hold their own.
+struct Line {
+    Block_Line::Kind kind = Block_Line::Other;
+    std::size_t start = 0, end = 0;  // in the hive's text, for a line as read
+    std::string own;
+    bool owned = false;
+    bool newline = true;   // whether a newline follows it
+    std::u16string name;   // value name
+    std::size_t data = 0;  // where the value's data starts, from the line's start
 };
 
-// Splits an unescaped path at its backslashes, skipping empty parts as Wine's loader does.
-template <class F>
-void For_Each_Part(std::u16string_view spelled, F&& f) {
+std::string_view Raw(const std::string& text, const Line& line) {
+    if (line.owned) return line.own;
+    return std::string_view(text).substr(line.start, line.end - line.start);
+}
+
+// A value line written here: its text, and its name and data found as a reader finds them.
+Line Value_Line_Of(std::u16string_view name, const Reg_Value& value) {
+    Line line;
+    line.own = hive_format::Value_Line(name, value);
+    line.owned = true;
+    const auto split = Split_Block(line.own);
+    line.kind = Block_Line::Value;
+    line.name = std::u16string(name);
+    if (!split.empty()) line.data = split.front().data;
+    return line;
+}
+
+Line Regenerated(Block_Line::Kind kind) {
+    Line line;
+    line.kind = kind;
+    line.owned = true;
+    return line;
+}
+
+using Parts = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The parts of an unescaped path, as (offset, length); empty parts are skipped as Wine's
+// loader does.
+void Split_Parts(std::u16string_view spelled, Parts& parts) {
+    parts.clear();
     std::size_t start = 0;
     for (std::size_t i = 0; i <= spelled.size(); ++i) {
         if (i == spelled.size() || spelled[i] == u'\\') {
-            if (i > start) f(spelled.substr(start, i - start));
+            if (i > start) parts.emplace_back(start, i - start);
             start = i + 1;
         }
     }
 }
 
+// Decodes the path of a key line; `name` starts just after its '['. Names as Wine writes most
+// of them (ASCII, no escape but the separator) are widened as they are; others are unescaped.
+bool Decode_Key(std::string_view name, std::u16string& spelled, Parts& parts) {
+    spelled.resize(name.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == ']') {
+            spelled.resize(n);
+            Split_Parts(spelled, parts);
+            return true;
+        }
+        if (c >= 0x80 || (c == '\\' && (i + 1 >= name.size() || name[++i] != '\\'))) break;
+        spelled[n++] = c;
+    }
+    std::size_t p = 0;
+    if (!text16::Parse_Escaped_Into(name, p, ']', spelled)) {
+        spelled.clear();
+        parts.clear();
+        return false;
+    }
+    Split_Parts(spelled, parts);
+    return true;
+}
+
+// Wine's order of two decoded paths: part by part, each as Compare_Names orders names.
+int Compare_Paths(std::u16string_view a, const Parts& pa, std::u16string_view b, const Parts& pb) {
+    const std::size_t n = std::min(pa.size(), pb.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const int c = text16::Compare_Names(a.substr(pa[k].first, pa[k].second),
+                                            b.substr(pb[k].first, pb[k].second));
+        if (c) return c;
+    }
+    if (pa.size() == pb.size()) return 0;
+    return pa.size() < pb.size() ? -1 : 1;
+}
+
+// The first ']' of a key line that no backslash escapes, or null; `from` is just after '['.
+const char* Name_End(const char* from, const char* lineEnd) {
+    for (const char* c = from;; ++c) {
+        c = static_cast<const char*>(std::memchr(c, ']', static_cast<std::size_t>(lineEnd - c)));
+        if (!c) return nullptr;
+        const char* b = c;
+        while (b > from && b[-1] == '\\') --b;
+        if (((c - b) & 1) == 0) return c;
+    }
+}
+
+// Where two byte strings first differ, from `i` on, within their first `n` bytes.
+std::size_t Common_Prefix(const char* a, const char* b, std::size_t i, std::size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (i + 8 <= n) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+            i += 8;
+        }
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// Whether a decoded unit starts at byte i of an escaped name: no escape or UTF-8 sequence
+// that began before i reaches it.
+bool At_Unit_Start(const char* s, std::size_t i) {
+    std::size_t run = 0;
+    while (run < i && s[i - 1 - run] == '\\') ++run;
+    if (run % 2) return false;
+    // \x takes up to four digits and octal up to three: look back over five bytes.
+    for (std::size_t j = i; j > 0 && i - j < 5; --j) {
+        const auto c = static_cast<unsigned char>(s[j - 1]);
+        if (c >= 0x80) return false;
+        if (c != '\\') continue;
+        std::size_t back = 1;
+        while (back < j && s[j - 1 - back] == '\\') ++back;
+        if (back % 2 == 0) return true;  // escaped backslashes: nothing runs on past them
+        const char e = s[j];             // j < i: the run right before i is even
+        return !(e == 'x' || (e >= '0' && e <= '7'));
+    }
+    return true;
+}
+
+enum class Order { Before_Or_Same, After, Unknown };
+
+// Compares two escaped key names in Wine's order without decoding them, as far as their bytes
+// allow: the common start is skipped fast and only the first difference is looked at. Says
+// Unknown where an escape, a non-ASCII byte or an empty part makes that unsafe.
+Order Quick_Order(const char* a, std::size_t la, const char* b, std::size_t lb) {
+    const std::size_t n = std::min(la, lb);
+    std::size_t i = 0;
+    for (;;) {
+        i = Common_Prefix(a, b, i, n);
+        if (i == n) {
+            if (la == lb) return Order::Before_Or_Same;
+            // The shorter ends where the longer goes on: it is a prefix, so it sorts first.
+            if (la < lb) return At_Unit_Start(b, i) ? Order::Before_Or_Same : Order::Unknown;
+            return Order::Unknown;
+        }
+        if (!At_Unit_Start(a, i)) return Order::Unknown;
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) return Order::Unknown;
+        if (x == '\\' || y == '\\') {
+            // An escaped backslash ends the part, which then sorts before the other's longer
+            // part; an empty part, or another escape, needs decoding.
+            if (i == 0 || a[i - 1] == '\\') return Order::Unknown;
+            const char* s = x == '\\' ? a : b;
+            const std::size_t ls = x == '\\' ? la : lb;
+            if (i + 1 >= ls || s[i + 1] != '\\') return Order::Unknown;
+            return x == '\\' ? Order::Before_Or_Same : Order::After;
+        }
+        const char16_t fx = text16::Fold(x), fy = text16::Fold(y);
+        if (fx != fy) return fx < fy ? Order::Before_Or_Same : Order::After;
+        ++i;  // the same letter in another case
+    }
+}
+
 }  // namespace
+
+struct Hive::Block {
+    std::vector<Line> lines;
+    Key_Path path;  // as its key line spells it
+    std::uint64_t ticks = 0;
+    bool rewritten = false;              // the key and #time lines are written anew with `ticks`
+    bool dead = false;                   // for added blocks; a base block's flags say it
+    std::size_t line = None;             // its base line, or None for a block added here
+    std::vector<std::u16string> folded;  // added blocks: their place in Wine's order
+    std::size_t gap = 0;                 // added blocks: written before base line `gap`
+    mutable std::string rendered;
+};
+
+// A key. Keys are made as they are first looked up; in a file in Wine's order a key's base
+// lines and those of everything below it form one run, [first, spanEnd), searched by halving.
+struct Hive::Node {
+    std::u16string name;  // spelled as first created
+    Node* parent = nullptr;
+    std::size_t depth = 0;
+    std::vector<std::size_t> lines;  // its base blocks, in file order
+    std::vector<Block*> added;       // blocks added here, in order
+    // By folded name. A key looked up in vain, or deleted, stays as `gone`.
+    std::map<std::u16string, std::unique_ptr<Node>, std::less<>> children;
+    std::size_t first = 0, spanEnd = 0;
+    bool lazy = false;   // children not in `children` may still be found in the run
+    bool listed = true;  // `children` holds every child
+    bool gone = false;
+};
+
+Hive::Hive() = default;
+Hive::~Hive() = default;
 
 std::unique_ptr<Hive> Hive::Empty(File_Arch arch) {
     std::unique_ptr<Hive> hive(new Hive);
@@ -380,287 +525,403 @@ std::unique_ptr<Hive> Hive::Empty(File_Arch arch) {
                   (arch == File_Arch::Win64 ? "#arch=win64\n" : "#arch=win32\n");
     hive->headerLen_ = hive->text_.size();
     hive->arch_ = arch;
-    hive->slots_.resize(64);
-    hive->Index_Key(nullptr, u"");
     return hive;
 }
 
 std::unique_ptr<Hive> Hive::Parse(std::string text, Status& status) {
     std::unique_ptr<Hive> hive(new Hive);
     hive->text_ = std::move(text);
-    const std::string_view s = hive->text_;
     status = Status::Success();
+    if (!hive->Scan(status)) return nullptr;
+    return hive;
+}
 
-    std::size_t nl = s.find('\n');
+// Finds the key lines (a line whose first character after blanks is '['), where their blocks
+// start, and whether they stand in Wine's order. Nothing else is read until it is asked for.
+bool Hive::Scan(Status& status) {
+    const std::string_view s = text_;
+    const std::size_t nl = s.find('\n');
     const std::string_view first =
         Strip_Cr(s.substr(0, nl == std::string_view::npos ? s.size() : nl));
     if (first != Header_Line) {
         status = Status::Failure(s.empty() ? "the file is empty"
                                            : "its first line is not \"WINE REGISTRY Version 2\"");
-        return nullptr;
+        return false;
     }
-    std::size_t pos = nl == std::string_view::npos ? s.size() : nl + 1;
-    std::size_t lineNo = 1;
-    std::size_t prevStart = 0;
-    bool prevBlank = false;
-    bool inHeader = true;
-    std::vector<Block>& blocks = hive->base_;
-    // Blocks are indexed as they are read, so their addresses must never move.
-    std::size_t keyLines = 0;  // at most one per '['
-    for (const char* at = s.data();
-         (at = static_cast<const char*>(std::memchr(at, '[', s.data() + s.size() - at))); ++at)
-        ++keyLines;
-    blocks.reserve(keyLines);
-    std::size_t capacity = 64;
-    while (capacity < keyLines * 2) capacity *= 2;
-    hive->slots_.resize(capacity);
-    hive->Index_Key(nullptr, u"");
-    std::u16string spelled, folded, previous;
-
-    while (pos < s.size()) {
-        ++lineNo;
-        const char* hit =
-            static_cast<const char*>(std::memchr(s.data() + pos, '\n', s.size() - pos));
-        const std::size_t end = hit ? static_cast<std::size_t>(hit - s.data()) : s.size();
-        std::size_t first = pos;
-        while (first < end && (s[first] == ' ' || s[first] == '\t')) ++first;
-        const bool blank = first == end || (first + 1 == end && s[first] == '\r');
-        if (!blank && s[first] == '[') {
-            Block block;
-            block.off = prevBlank ? prevStart : pos;
-            block.keyLine = first - block.off;
-            std::size_t p = first + 1;
-            block.keyless = !text16::Parse_Escaped_Into(s.substr(0, end), p, ']', spelled);
-            if (!blocks.empty())
-                blocks.back().len = block.off - blocks.back().off;
-            else
-                hive->headerLen_ = block.off;
-            blocks.push_back(block);
-            if (!block.keyless) {
-                hive->Index_Key(&blocks.back(), spelled, &folded);
-                if (previous > folded) hive->sorted_ = false;
-                previous.swap(folded);
+    const std::size_t body = nl == std::string_view::npos ? s.size() : nl + 1;
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    const char* prevName = nullptr;  // the name of the last key line with one
+    std::size_t prevLen = 0;
+    std::u16string spelledA, spelledB;
+    Parts partsA, partsB;
+    for (const char* p = begin + body; p < end;) {
+        const char* open = static_cast<const char*>(std::memchr(p, '[', end - p));
+        if (!open) break;
+        const char* q = open;
+        while (q > begin && (q[-1] == ' ' || q[-1] == '\t')) --q;
+        if (q > begin && q[-1] != '\n') {
+            p = open + 1;  // a '[' inside a line
+            continue;
+        }
+        const std::size_t lineStart = static_cast<std::size_t>(q - begin);
+        const char* lineEnd = static_cast<const char*>(std::memchr(open, '\n', end - open));
+        if (!lineEnd) lineEnd = end;
+        // A blank line just before a key line belongs to its block.
+        std::size_t blockStart = lineStart;
+        std::size_t j = lineStart - 1;  // the newline that ends the line before
+        if (j > 0 && s[j - 1] == '\r') --j;
+        while (j > 0 && (s[j - 1] == ' ' || s[j - 1] == '\t')) --j;
+        if (j > 0 && s[j - 1] == '\n') blockStart = j;
+        if (base_.empty()) headerLen_ = blockStart;
+        base_.push_back({blockStart, static_cast<std::size_t>(open - begin)});
+        const char* name = open + 1;
+        const char* close = Name_End(name, lineEnd);
+        if (!close) {
+            flags_.push_back(Line_Keyless);  // kept as text; it holds no key
+        } else {
+            flags_.push_back(0);
+            const auto len = static_cast<std::size_t>(close - name);
+            if (sorted_ && prevName) {
+                Order order = Quick_Order(prevName, prevLen, name, len);
+                if (order == Order::Unknown) {
+                    Decode_Key({prevName, prevLen + 1}, spelledA, partsA);
+                    Decode_Key({name, len + 1}, spelledB, partsB);
+                    order = Compare_Paths(spelledA, partsA, spelledB, partsB) <= 0
+                                ? Order::Before_Or_Same
+                                : Order::After;
+                }
+                if (order == Order::After) sorted_ = false;
             }
-            inHeader = false;
-        } else if (inHeader && !blank && s[first] == '#') {
-            const std::string_view line = Strip_Cr(s.substr(first, end - first));
+            prevName = name;
+            prevLen = len;
+        }
+        p = lineEnd + 1;
+    }
+    if (base_.empty()) headerLen_ = s.size();
+
+    // #arch counts only before the first key line.
+    std::size_t lineNo = 1;
+    const std::size_t headerEnd = base_.empty() ? s.size() : base_.front().key;
+    for (std::size_t pos = body; pos < headerEnd;) {
+        ++lineNo;
+        std::size_t lineEnd = s.find('\n', pos);
+        if (lineEnd == std::string_view::npos) lineEnd = s.size();
+        const std::size_t firstChar = Skip_Blanks(s.substr(0, lineEnd), pos);
+        if (firstChar < lineEnd && s[firstChar] == '#') {
+            const std::string_view line = Strip_Cr(s.substr(firstChar, lineEnd - firstChar));
             if (line.starts_with("#arch=")) {
                 const std::string_view arch = line.substr(6);
-                if (arch == "win32")
-                    hive->arch_ = File_Arch::Win32;
-                else if (arch == "win64")
-                    hive->arch_ = File_Arch::Win64;
-                else {
+                if (arch == "win32") {
+                    arch_ = File_Arch::Win32;
+                } else if (arch == "win64") {
+                    arch_ = File_Arch::Win64;
+                } else {
                     status = Status::Failure("line " + std::to_string(lineNo) +
                                              " names an unknown architecture");
-                    return nullptr;
+                    return false;
                 }
             }
         }
-        prevBlank = blank;
-        prevStart = pos;
-        pos = end + 1;
+        pos = lineEnd + 1;
     }
-    if (!blocks.empty())
-        blocks.back().len = s.size() - blocks.back().off;
-    else
-        hive->headerLen_ = s.size();
-
-    return hive;
+    return true;
 }
 
-Hive::Key_Id Hive::Id_Of(const Key_Path& path) {
-    Hasher h;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (i) h.Add(Hasher::Separator);
-        for (char16_t u : path[i]) h.Add(text16::Fold(u));
+std::size_t Hive::Base_End(std::size_t i) const {
+    return i + 1 < base_.size() ? base_[i + 1].off : text_.size();
+}
+
+std::string_view Hive::Base_Text(std::size_t i) const {
+    return std::string_view(text_).substr(base_[i].off, Base_End(i) - base_[i].off);
+}
+
+void Hive::Line_Path(std::size_t i, std::u16string& spelled, Parts& parts) const {
+    while (i > 0 && (flags_[i] & Line_Keyless)) --i;
+    if (flags_[i] & Line_Keyless) {
+        spelled.clear();
+        parts.clear();
+        return;
     }
-    return {h.a, h.b};
+    const std::string_view s(text_);
+    Decode_Key(s.substr(base_[i].key + 1, Base_End(i) - base_[i].key - 1), spelled, parts);
 }
 
-std::size_t Hive::Find(const Key_Id& id) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = id.a & mask;; i = (i + 1) & mask) {
-        const Key_Entry& slot = slots_[i];
-        if (slot.state == Slot_Empty) return std::string::npos;
-        if (slot.state == Slot_Used && slot.id == id) return i;
+// Base line i's path (cut to `depth` parts) against a folded path.
+int Hive::Compare_Line(std::size_t i, const std::vector<std::u16string>& folded,
+                       std::size_t depth) const {
+    thread_local std::u16string spelled;
+    thread_local Parts parts;
+    Line_Path(i, spelled, parts);
+    const std::size_t have = std::min(parts.size(), depth);
+    const std::size_t n = std::min(have, folded.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const int c = text16::Compare_Names(
+            std::u16string_view(spelled).substr(parts[k].first, parts[k].second), folded[k]);
+        if (c) return c;
     }
+    if (have == folded.size()) return 0;
+    return have < folded.size() ? -1 : 1;
 }
 
-std::pair<std::size_t, bool> Hive::Insert(const Key_Id& id) {
-    if (const std::size_t found = Find(id); found != std::string::npos) return {found, false};
-    if ((filled_ + 1) * 3 > slots_.size() * 2) Grow();
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = id.a & mask;
-    while (slots_[i].state == Slot_Used) i = (i + 1) & mask;
-    if (slots_[i].state == Slot_Empty) ++filled_;
-    slots_[i] = Key_Entry{};
-    slots_[i].id = id;
-    slots_[i].state = Slot_Used;
-    return {i, true};
-}
-
-void Hive::Grow() {
-    std::vector<Key_Entry> old;
-    old.swap(slots_);
-    slots_.resize(std::max<std::size_t>(64, old.size() * 2));
-    filled_ = 0;
-    const std::size_t mask = slots_.size() - 1;
-    for (auto& entry : old) {
-        if (entry.state != Slot_Used) continue;
-        std::size_t i = entry.id.a & mask;
-        while (slots_[i].state != Slot_Empty) i = (i + 1) & mask;
-        slots_[i] = entry;
-        ++filled_;
-    }
-}
-
-const Hive::Key_Entry* Hive::Entry(const Key_Path& path) const {
-    const std::size_t i = Find(Id_Of(path));
-    return i == std::string::npos ? nullptr : &slots_[i];
-}
-
-Hive::Key_Entry* Hive::Entry(const Key_Path& path) {
-    const std::size_t i = Find(Id_Of(path));
-    return i == std::string::npos ? nullptr : &slots_[i];
-}
-
-void Hive::Index_Key(Block* block, std::u16string_view spelled, std::u16string* folded) {
-    // The ids of the root, then of each longer prefix of the path.
-    thread_local std::vector<Key_Id> ids;
-    ids.clear();
-    Hasher h;
-    ids.push_back({h.a, h.b});
-    bool firstPart = true;
-    if (folded) folded->clear();
-    For_Each_Part(spelled, [&](std::u16string_view part) {
-        if (!firstPart) {
-            h.Add(Hasher::Separator);
-            if (folded) folded->push_back(0);
-        }
-        firstPart = false;
-        for (char16_t u : part) {
-            const char16_t f = text16::Fold(u);
-            h.Add(f);
-            if (folded) folded->push_back(f);
-        }
-        ids.push_back({h.a, h.b});
-    });
-    std::size_t depth = ids.size() - 1;
-    auto [slot, inserted] = Insert(ids[depth]);
-    if (block) {
-        Key_Entry& entry = slots_[slot];
-        block->nextSame = nullptr;
-        if (entry.last)
-            entry.last->nextSame = block;
+std::size_t Hive::Lower_Bound(std::size_t lo, std::size_t hi,
+                              const std::vector<std::u16string>& folded) const {
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (Compare_Line(mid, folded, None) < 0)
+            lo = mid + 1;
         else
-            entry.first = block;
-        entry.last = block;
+            hi = mid;
     }
-    // Each new level takes its spelling from the key that brought it in.
-    while (inserted) {
-        Key_Entry& entry = slots_[slot];
-        entry.spell = block;
-        entry.depth = static_cast<std::uint32_t>(depth);
-        if (depth == 0) break;
-        entry.parent = ids[depth - 1];
-        --depth;
-        std::tie(slot, inserted) = Insert(ids[depth]);
-        ++slots_[slot].children;
+    return lo;
+}
+
+// The end of the run of lines at or below the folded path.
+std::size_t Hive::Span_End(std::size_t lo, std::size_t hi,
+                           const std::vector<std::u16string>& folded) const {
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (Compare_Line(mid, folded, folded.size()) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void Hive::Make_Root() const {
+    root_ = std::make_unique<Node>();
+    if (!sorted_) {
+        Build_All();
+        return;
+    }
+    Node& root = *root_;
+    root.lazy = true;
+    root.listed = false;
+    root.first = 0;
+    root.spanEnd = base_.size();
+    // Lines of the root itself ("[]") come first.
+    const std::vector<std::u16string> none;
+    for (std::size_t i = 0; i < base_.size() && Compare_Line(i, none, None) == 0; ++i)
+        if (!(flags_[i] & Line_Keyless)) root.lines.push_back(i);
+}
+
+// A file out of Wine's order: every key line is read now.
+void Hive::Build_All() const {
+    Node& root = *root_;
+    std::u16string spelled;
+    Parts parts;
+    for (std::size_t i = 0; i < base_.size(); ++i) {
+        if (flags_[i] & Line_Keyless) continue;
+        Line_Path(i, spelled, parts);
+        Node* node = &root;
+        for (const auto& [at, len] : parts) {
+            const std::u16string_view part = std::u16string_view(spelled).substr(at, len);
+            std::u16string folded = text16::Fold(part);
+            auto& slot = node->children[folded];
+            if (!slot) {
+                slot = std::make_unique<Node>();
+                slot->name = std::u16string(part);
+                slot->parent = node;
+                slot->depth = node->depth + 1;
+            }
+            node = slot.get();
+        }
+        node->lines.push_back(i);
     }
 }
 
-std::u16string Hive::Name_Of(const Key_Entry& entry) const {
-    if (!entry.spell || entry.depth == 0) return {};
-    const std::string_view text = Block_Text(*entry.spell);
-    std::size_t p = entry.spell->keyLine + 1;
-    std::u16string spelled, name;
-    text16::Parse_Escaped_Into(text, p, ']', spelled);
-    std::uint32_t part = 0;
-    For_Each_Part(spelled, [&](std::u16string_view s) {
-        if (++part == entry.depth) name = s;
-    });
-    return name;
+std::vector<std::u16string> Hive::Folded_Path(const Node& node) const {
+    std::vector<std::u16string> out(node.depth);
+    for (const Node* n = &node; n->parent; n = n->parent) out[n->depth - 1] = text16::Fold(n->name);
+    return out;
 }
 
-std::u16string Hive::Folded_Of(const Block& block) const {
-    if (!block.folded.empty()) return block.folded;
-    std::size_t p = block.keyLine + 1;
-    std::u16string spelled, folded;
-    if (text16::Parse_Escaped_Into(Block_Text(block), p, ']', spelled)) Fold_Path(spelled, folded);
-    return folded;
+// The child whose run starts at base line `lb` of a lazy node's run.
+Hive::Node* Hive::Found_Child(Node& node, std::size_t lb, std::u16string folded) const {
+    std::vector<std::u16string> path = Folded_Path(node);
+    path.push_back(folded);
+    auto child = std::make_unique<Node>();
+    child->parent = &node;
+    child->depth = node.depth + 1;
+    child->first = lb;
+    child->spanEnd = Span_End(lb, node.spanEnd, path);
+    child->lazy = true;
+    child->listed = false;
+    std::u16string spelled;
+    Parts parts;
+    Line_Path(lb, spelled, parts);
+    const auto [at, len] = parts[node.depth];
+    child->name = spelled.substr(at, len);
+    for (std::size_t i = lb; i < child->spanEnd && Compare_Line(i, path, None) == 0; ++i)
+        if (!(flags_[i] & Line_Keyless)) child->lines.push_back(i);
+    auto& slot = node.children[std::move(folded)];
+    slot = std::move(child);
+    return slot.get();
 }
 
-std::string_view Hive::Block_Text(const Block& block) const {
-    if (block.isOwned) return block.owned;
-    return std::string_view(text_).substr(block.off, block.len);
+Hive::Node* Hive::Child(Node& node, std::u16string_view name) const {
+    thread_local std::u16string folded;
+    folded.assign(name);
+    for (char16_t& unit : folded) unit = text16::Fold(unit);
+    if (const auto it = node.children.find(folded); it != node.children.end())
+        return it->second->gone ? nullptr : it->second.get();
+    if (!node.lazy || node.listed) return nullptr;
+    std::vector<std::u16string> path = Folded_Path(node);
+    path.push_back(folded);
+    const std::size_t lb = Lower_Bound(node.first, node.spanEnd, path);
+    if (lb < node.spanEnd && Compare_Line(lb, path, path.size()) == 0)
+        return Found_Child(node, lb, path.back());
+    // Remembered, so that asking again (as every Wow6432Node check does) costs no search.
+    auto gone = std::make_unique<Node>();
+    gone->gone = true;
+    node.children.emplace(path.back(), std::move(gone));
+    return nullptr;
 }
 
-std::vector<Hive::Block*> Hive::Blocks_Of(const Key_Path& path) const {
+void Hive::List(Node& node) const {
+    if (node.listed) return;
+    std::u16string spelled;
+    Parts parts;
+    for (std::size_t i = node.first; i < node.spanEnd;) {
+        if (flags_[i] & Line_Dead) {
+            ++i;
+            continue;
+        }
+        Line_Path(i, spelled, parts);
+        if (parts.size() <= node.depth) {
+            ++i;  // the key's own block, or a keyless one after it
+            continue;
+        }
+        const auto [at, len] = parts[node.depth];
+        std::u16string folded = text16::Fold(std::u16string_view(spelled).substr(at, len));
+        if (const auto it = node.children.find(folded); it != node.children.end()) {
+            const Node& known = *it->second;
+            i = !known.gone && known.lazy ? known.spanEnd : i + 1;
+            continue;
+        }
+        i = Found_Child(node, i, std::move(folded))->spanEnd;
+    }
+    node.listed = true;
+}
+
+std::size_t Hive::Live_Children(Node& node) const {
+    List(node);
+    std::size_t n = 0;
+    for (const auto& [folded, child] : node.children) n += !child->gone;
+    return n;
+}
+
+Hive::Node* Hive::Find(const Key_Path& path) const {
+    if (!root_) Make_Root();
+    Node* node = root_.get();
+    for (const auto& part : path) {
+        node = Child(*node, part);
+        if (!node) return nullptr;
+    }
+    return node;
+}
+
+Hive::Block& Hive::Parsed(std::size_t i) const {
+    auto& slot = parsed_[i];
+    if (slot) return *slot;
+    slot = std::make_unique<Block>();
+    Block& block = *slot;
+    block.line = i;
+    const std::string_view text = Base_Text(i);
+    const std::size_t off = base_[i].off;
+    for (const Block_Line& split : Split_Block(text)) {
+        Line line;
+        line.kind = split.kind;
+        line.start = off + split.start;
+        line.end = off + split.end;
+        line.newline = split.end < text.size();
+        line.name = split.name;
+        if (split.kind == Block_Line::Value) line.data = split.data - split.start;
+        if (split.kind == Block_Line::Key) {
+            const std::string_view raw = text.substr(split.start, split.end - split.start);
+            std::size_t p = raw.find('[') + 1;
+            if (auto spelled = text16::Parse_Escaped(raw, p, ']'))
+                block.path = Split_Path(*spelled);
+        }
+        block.lines.push_back(std::move(line));
+    }
+    return block;
+}
+
+std::vector<Hive::Block*> Hive::Blocks_Of(Node& node) const {
     std::vector<Block*> blocks;
-    if (const Key_Entry* entry = Entry(path))
-        for (Block* block = entry->first; block; block = block->nextSame)
-            if (!block->dead) blocks.push_back(block);
+    for (std::size_t i : node.lines)
+        if (!(flags_[i] & Line_Dead)) blocks.push_back(&Parsed(i));
+    for (Block* block : node.added)
+        if (!block->dead) blocks.push_back(block);
     return blocks;
 }
 
 bool Hive::Key_Exists(const Key_Path& path) const {
-    return Entry(path) != nullptr;
+    return Find(path) != nullptr;
 }
 
 bool Hive::Has_Child(const Key_Path& path, std::u16string_view child) const {
-    Key_Path longer = path;
-    longer.emplace_back(child);
-    return Entry(longer) != nullptr;
+    Node* node = Find(path);
+    return node && Child(*node, child);
 }
 
 Key_Path Hive::Canonical(const Key_Path& path) const {
+    return Resolve(path, false);
+}
+
+Key_Path Hive::Resolve(Key_Path path, bool redirect32) const {
+    static const std::u16string Wow = u"Wow6432Node";
+    if (!root_) Make_Root();
     Key_Path out;
-    out.reserve(path.size());
-    bool known = true;
-    for (const auto& part : path) {
-        out.push_back(part);
-        if (!known) continue;
-        const Key_Entry* entry = Entry(out);
-        if (!entry)
-            known = false;
-        else if (entry->spell)
-            out.back() = Name_Of(*entry);
+    out.reserve(path.size() + 2);
+    Node* node = root_.get();
+    for (auto& part : path) {
+        if (redirect32 && node && text16::Compare_Names(part, Wow) != 0) {
+            if (Node* wow = Child(*node, Wow)) {
+                out.push_back(wow->name);
+                node = wow;
+            }
+        }
+        node = node ? Child(*node, part) : nullptr;
+        out.push_back(node ? node->name : std::move(part));
     }
     return out;
 }
 
 std::vector<std::u16string> Hive::Subkeys(const Key_Path& path) const {
-    const Key_Entry* self = Entry(path);
-    if (!self || self->children == 0) return {};
-    const Key_Id id = self->id;
+    Node* node = Find(path);
+    if (!node) return {};
+    List(*node);
     std::vector<std::u16string> names;
-    for (const auto& entry : slots_)
-        if (entry.state == Slot_Used && entry.depth == path.size() + 1 && entry.parent == id)
-            names.push_back(Name_Of(entry));
-    std::sort(names.begin(), names.end(),
-              [](const auto& a, const auto& b) { return text16::Compare_Names(a, b) < 0; });
+    for (const auto& [folded, child] : node->children)
+        if (!child->gone) names.push_back(child->name);
     return names;
 }
 
 std::optional<Reg_Value> Hive::Value(const Key_Path& path, std::u16string_view name) const {
+    Node* node = Find(path);
+    if (!node) return std::nullopt;
     std::optional<Reg_Value> found;
-    for (const Block* block : Blocks_Of(path)) {
-        const std::string_view text = Block_Text(*block);
-        for (const auto& line : Split_Block(text)) {
+    for (const Block* block : Blocks_Of(*node)) {
+        for (const Line& line : block->lines) {
             if (line.kind != Block_Line::Value || text16::Compare_Names(line.name, name) != 0)
                 continue;
+            const std::string_view raw = Raw(text_, line);
             std::size_t p = line.data;
-            found = Parse_Data(text, p);
+            found = Parse_Data(raw, p);
         }
     }
     return found;
 }
 
 std::vector<std::u16string> Hive::Value_Names(const Key_Path& path) const {
+    Node* node = Find(path);
+    if (!node) return {};
     std::vector<std::u16string> names;
-    for (const Block* block : Blocks_Of(path)) {
-        for (const auto& line : Split_Block(Block_Text(*block))) {
+    for (const Block* block : Blocks_Of(*node)) {
+        for (const Line& line : block->lines) {
             if (line.kind != Block_Line::Value) continue;
             const bool known = std::any_of(names.begin(), names.end(), [&](const auto& n) {
                 return text16::Compare_Names(n, line.name) == 0;
@@ -675,131 +936,189 @@ std::vector<std::u16string> Hive::Value_Names(const Key_Path& path) const {
 
 Hive::Block* Hive::Add_Block(const Key_Path& path, std::uint64_t ticks) {
     Block block;
-    block.folded = Folded_Key(path);
-    block.isOwned = true;
-    block.keyLine = 1;
-    block.owned = "\n" + hive_format::Key_Line(path, ticks) + "\n" + Time_Line(ticks) + "\n";
+    block.path = path;
+    block.ticks = ticks;
+    block.rewritten = true;
+    Line blank;
+    blank.owned = true;
+    blank.kind = Block_Line::Blank;
+    block.lines.push_back(std::move(blank));
+    block.lines.push_back(Regenerated(Block_Line::Key));
+    block.lines.push_back(Regenerated(Block_Line::Time));
+    for (const auto& part : path) block.folded.push_back(text16::Fold(part));
     if (sorted_) {
-        const auto at = std::upper_bound(
-            base_.begin(), base_.end(), block.folded,
-            [this](const std::u16string& key, const Block& b) { return key < Folded_Of(b); });
-        block.gap = static_cast<std::size_t>(at - base_.begin());
+        // Before the first base line that sorts after it.
+        std::size_t lo = 0, hi = base_.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (Compare_Line(mid, block.folded, None) <= 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        block.gap = lo;
     } else {
         block.gap = base_.size();
     }
     added_.push_back(std::move(block));
     Block* added = &added_.back();
-    std::u16string spelled;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (i) spelled.push_back(u'\\');
-        spelled += path[i];
+
+    if (!root_) Make_Root();
+    Node* node = root_.get();
+    for (const auto& part : path) {
+        Node* child = Child(*node, part);
+        if (!child) {
+            auto& slot = node->children[text16::Fold(part)];
+            if (!slot) slot = std::make_unique<Node>();
+            Node fresh;
+            fresh.name = part;
+            fresh.parent = node;
+            fresh.depth = node->depth + 1;
+            *slot = std::move(fresh);
+            child = slot.get();
+        }
+        node = child;
     }
-    Index_Key(added, spelled);
+    node->added.push_back(added);
     return added;
 }
 
-void Hive::Rewrite_Block(Block& block, std::uint64_t ticks, const std::u16string* setName,
-                         const Reg_Value* setValue) {
-    const std::string_view text = Block_Text(block);
-    const auto lines = Split_Block(text);
-    std::string out;
-    out.reserve(text.size() + 64);
-    // A name without a value removes that value.
-    bool haveTime = false, placed = setName == nullptr || setValue == nullptr;
-    Key_Path path;
-    auto emit_set = [&] {
-        // The block's last line may have had no newline (the end of the file).
-        if (!out.empty() && out.back() != '\n') out += '\n';
-        out += hive_format::Value_Line(*setName, *setValue);
-        out += '\n';
-        placed = true;
-    };
-    // New values go before the first value that sorts after them, else after the last value.
-    std::size_t insertBefore = lines.size();
-    std::size_t lastValueOrHeader = 0;
-    bool replaces = false;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const auto& line = lines[k];
-        if (line.kind == Block_Line::Key || line.kind == Block_Line::Time ||
-            line.kind == Block_Line::Option || line.kind == Block_Line::Value)
-            lastValueOrHeader = k;
-        if (setName && line.kind == Block_Line::Value) {
-            const int c = text16::Compare_Names(line.name, *setName);
-            if (c == 0) replaces = true;
-            if (c > 0 && insertBefore == lines.size()) insertBefore = k;
-        }
-    }
-    if (insertBefore == lines.size()) insertBefore = lastValueOrHeader + 1;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const auto& line = lines[k];
-        if (setName && !replaces && !placed && k == insertBefore) emit_set();
-        const std::string_view raw = text.substr(line.start, line.end - line.start);
-        switch (line.kind) {
-            case Block_Line::Key: {
-                std::size_t p = raw.find('[') + 1;
-                if (auto spelled = text16::Parse_Escaped(raw, p, ']')) path = Split_Path(*spelled);
-                out += hive_format::Key_Line(path, ticks);
-                out += '\n';
-                if (!(k + 1 < lines.size() && lines[k + 1].kind == Block_Line::Time)) {
-                    out += Time_Line(ticks);
-                    out += '\n';
-                    haveTime = true;
-                }
-                continue;
+void Hive::Rewrite(Block& block, std::uint64_t ticks, const std::u16string* setName,
+                   const Reg_Value* setValue) {
+    auto& lines = block.lines;
+    if (setName) {
+        // New values go before the first value that sorts after them, else after the last
+        // value or header line; a name without a value removes that value.
+        std::size_t insertBefore = None, lastValueOrHeader = 0;
+        bool replaces = false;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const Line& line = lines[k];
+            if (line.kind == Block_Line::Key || line.kind == Block_Line::Time ||
+                line.kind == Block_Line::Option || line.kind == Block_Line::Value)
+                lastValueOrHeader = k;
+            if (line.kind == Block_Line::Value) {
+                const int c = text16::Compare_Names(line.name, *setName);
+                if (c == 0) replaces = true;
+                if (c > 0 && insertBefore == None) insertBefore = k;
             }
-            case Block_Line::Time:
-                if (!haveTime) {
-                    out += Time_Line(ticks);
-                    out += '\n';
-                    haveTime = true;
-                }
-                continue;
-            case Block_Line::Value:
-                if (setName && text16::Compare_Names(line.name, *setName) == 0) {
-                    if (setValue) {
-                        out += hive_format::Value_Line(line.name, *setValue);
-                        out += '\n';
-                    }
-                    placed = true;
-                    continue;
-                }
-                break;
-            default:
-                break;
         }
-        out += raw;
-        if (line.end < text.size()) out += '\n';
+        if (replaces) {
+            std::vector<Line> kept;
+            kept.reserve(lines.size());
+            for (Line& line : lines) {
+                if (line.kind == Block_Line::Value &&
+                    text16::Compare_Names(line.name, *setName) == 0) {
+                    if (setValue) kept.push_back(Value_Line_Of(line.name, *setValue));
+                } else {
+                    kept.push_back(std::move(line));
+                }
+            }
+            lines = std::move(kept);
+        } else if (setValue) {
+            if (insertBefore == None) insertBefore = lastValueOrHeader + 1;
+            Line fresh = Value_Line_Of(*setName, *setValue);
+            if (insertBefore >= lines.size()) {
+                // The block's last line may have had no newline (the end of the file).
+                if (!lines.empty()) lines.back().newline = true;
+                lines.push_back(std::move(fresh));
+            } else {
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertBefore),
+                             std::move(fresh));
+            }
+        }
     }
-    if (setName && !placed) emit_set();
-    block.owned = std::move(out);
-    block.isOwned = true;
-    block.keyLine = block.owned.find('[');
+    // One #time line, right after the key line: the first one if it stands there, else a new
+    // one; any other goes.
+    std::size_t key = 0;
+    while (key < lines.size() && lines[key].kind != Block_Line::Key) ++key;
+    if (key < lines.size()) {
+        lines[key] = Regenerated(Block_Line::Key);
+        if (key + 1 < lines.size() && lines[key + 1].kind == Block_Line::Time)
+            lines[key + 1] = Regenerated(Block_Line::Time);
+        else
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(key + 1),
+                         Regenerated(Block_Line::Time));
+        std::size_t out = 0;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            if (lines[k].kind == Block_Line::Time && k != key + 1) continue;
+            if (out != k) lines[out] = std::move(lines[k]);
+            ++out;
+        }
+        lines.resize(out);
+    }
+    block.ticks = ticks;
+    block.rewritten = true;
+    if (block.line != None) flags_[block.line] |= Line_Changed;
+}
+
+std::string_view Hive::Render(const Block& block) const {
+    std::string& out = block.rendered;
+    out.clear();
+    for (const Line& line : block.lines) {
+        if (block.rewritten && line.kind == Block_Line::Key && line.owned) {
+            out += hive_format::Key_Line(block.path, block.ticks);
+            out += '\n';
+        } else if (block.rewritten && line.kind == Block_Line::Time && line.owned) {
+            out += Time_Line(block.ticks);
+            out += '\n';
+        } else {
+            out += Raw(text_, line);
+            if (line.newline) out += '\n';
+        }
+    }
+    return out;
+}
+
+void Hive::Kill(Block& block) {
+    if (block.line != None)
+        flags_[block.line] |= Line_Dead;
+    else
+        block.dead = true;
+}
+
+void Hive::Kill_Tree(Node& node) {
+    for (std::size_t i : node.lines) flags_[i] |= Line_Dead;
+    for (Block* block : node.added) block->dead = true;
+    // Everything below a lazy key is in its run, found or not; a keyless block there holds
+    // no key and stays.
+    if (node.lazy)
+        for (std::size_t i = node.first; i < node.spanEnd; ++i)
+            if (!(flags_[i] & Line_Keyless)) flags_[i] |= Line_Dead;
+    for (auto& [folded, child] : node.children)
+        if (!child->gone) Kill_Tree(*child);
+    node.children.clear();
+    node.lines.clear();
+    node.added.clear();
+    node.lazy = false;
+    node.listed = true;
+    node.gone = true;
 }
 
 void Hive::Touch(const Key_Path& path, std::uint64_t ticks) {
-    const auto blocks = Blocks_Of(path);
-    if (!blocks.empty()) Rewrite_Block(*blocks.front(), ticks, nullptr, nullptr);
+    Node* node = Find(path);
+    if (!node) return;
+    const auto blocks = Blocks_Of(*node);
+    if (!blocks.empty()) Rewrite(*blocks.front(), ticks, nullptr, nullptr);
 }
 
 // Wine writes a key's block only when it has values, a class or a link, or no subkeys.
 void Hive::Settle_Block(const Key_Path& path, std::uint64_t ticks) {
     if (path.empty()) return;
-    const Key_Entry* entry = Entry(path);
-    if (!entry) return;
-    const bool leaf = entry->children == 0;
-    const auto blocks = Blocks_Of(path);
+    Node* node = Find(path);
+    if (!node) return;
+    const bool leaf = Live_Children(*node) == 0;
+    const auto blocks = Blocks_Of(*node);
     if (blocks.empty()) {
         if (leaf) Add_Block(path, ticks);
         return;
     }
     if (leaf) return;
-    for (Block* block : blocks) {
-        for (const auto& line : Split_Block(Block_Text(*block)))
+    for (const Block* block : blocks)
+        for (const Line& line : block->lines)
             if (line.kind == Block_Line::Value || line.kind == Block_Line::Option ||
                 line.kind == Block_Line::Other)
                 return;
-    }
-    for (Block* block : blocks) block->dead = true;
+    for (Block* block : blocks) Kill(*block);
 }
 
 bool Hive::Create_Key(const Key_Path& path, std::uint64_t ticks) {
@@ -816,28 +1135,9 @@ bool Hive::Create_Key(const Key_Path& path, std::uint64_t ticks) {
 
 bool Hive::Delete_Key(const Key_Path& path, std::uint64_t ticks) {
     if (path.empty()) return false;
-    Key_Entry* self = Entry(path);
-    if (!self) return false;
-    // Erase the key and, level by level, everything below it.
-    std::vector<Key_Id> level{self->id};
-    const Key_Id parent = self->parent;
-    std::vector<std::size_t> doomed{static_cast<std::size_t>(self - slots_.data())};
-    while (!level.empty()) {
-        std::vector<Key_Id> next;
-        for (std::size_t i = 0; i < slots_.size(); ++i) {
-            const Key_Entry& entry = slots_[i];
-            if (entry.state != Slot_Used) continue;
-            if (std::find(level.begin(), level.end(), entry.parent) == level.end()) continue;
-            next.push_back(entry.id);
-            doomed.push_back(i);
-        }
-        level.swap(next);
-    }
-    for (std::size_t i : doomed) {
-        for (Block* block = slots_[i].first; block; block = block->nextSame) block->dead = true;
-        slots_[i].state = Slot_Erased;
-    }
-    if (const std::size_t up = Find(parent); up != std::string::npos) --slots_[up].children;
+    Node* node = Find(path);
+    if (!node) return false;
+    Kill_Tree(*node);
     Key_Path above = path;
     above.pop_back();
     Settle_Block(above, ticks);
@@ -851,30 +1151,30 @@ bool Hive::Set_Value(const Key_Path& path, std::u16string_view name, const Reg_V
     const auto current = Value(path, name);
     if (current && *current == value) return false;
     if (!Key_Exists(path)) Create_Key(path, ticks);
-    auto blocks = Blocks_Of(path);
+    auto blocks = Blocks_Of(*Find(path));
     if (blocks.empty()) blocks.push_back(Add_Block(path, ticks));
     const std::u16string key(name);
     bool anywhere = false;
     for (Block* block : blocks) {
-        for (const auto& line : Split_Block(Block_Text(*block))) {
+        for (const Line& line : block->lines) {
             if (line.kind == Block_Line::Value && text16::Compare_Names(line.name, key) == 0) {
-                Rewrite_Block(*block, ticks, &key, &value);
+                Rewrite(*block, ticks, &key, &value);
                 anywhere = true;
                 break;
             }
         }
     }
-    if (!anywhere) Rewrite_Block(*blocks.front(), ticks, &key, &value);
+    if (!anywhere) Rewrite(*blocks.front(), ticks, &key, &value);
     return true;
 }
 
 bool Hive::Delete_Value(const Key_Path& path, std::u16string_view name, std::uint64_t ticks) {
     if (path.empty() || !Value(path, name)) return false;
     const std::u16string key(name);
-    for (Block* block : Blocks_Of(path)) {
-        for (const auto& line : Split_Block(Block_Text(*block))) {
+    for (Block* block : Blocks_Of(*Find(path))) {
+        for (const Line& line : block->lines) {
             if (line.kind == Block_Line::Value && text16::Compare_Names(line.name, key) == 0) {
-                Rewrite_Block(*block, ticks, &key, nullptr);
+                Rewrite(*block, ticks, &key, nullptr);
                 break;
             }
         }
@@ -884,25 +1184,65 @@ bool Hive::Delete_Value(const Key_Path& path, std::u16string_view name, std::uin
     return true;
 }
 
-std::string Hive::Serialize() const {
+std::vector<std::string_view> Hive::Pieces() const {
     std::vector<const Block*> extra;
     for (const auto& block : added_)
         if (!block.dead) extra.push_back(&block);
     std::sort(extra.begin(), extra.end(), [](const Block* a, const Block* b) {
-        return a->gap != b->gap ? a->gap < b->gap : a->folded < b->folded;
+        if (a->gap != b->gap) return a->gap < b->gap;
+        return std::lexicographical_compare(a->folded.begin(), a->folded.end(), b->folded.begin(),
+                                            b->folded.end());
     });
-    std::string out;
-    out.reserve(text_.size() + 4096);
-    out.append(text_, 0, headerLen_);
-    auto emit = [&](const Block& block) {
-        if (!out.empty() && out.back() != '\n') out += '\n';
-        out += Block_Text(block);
+    std::vector<std::string_view> pieces;
+    const std::string_view text(text_);
+    char last = '\n';
+    auto emit = [&](std::string_view piece) {
+        if (piece.empty()) return;
+        pieces.push_back(piece);
+        last = piece.back();
+    };
+    // Every block starts on a line of its own, even after a last line without a newline.
+    auto block_start = [&] {
+        if (last != '\n' && !pieces.empty()) emit("\n");
+    };
+    emit(text.substr(0, headerLen_));
+    std::size_t run = None;  // start of unchanged text not yet emitted
+    auto flush = [&](std::size_t upTo) {
+        if (run == None) return;
+        emit(text.substr(run, upTo - run));
+        run = None;
     };
     std::size_t next = 0;
     for (std::size_t i = 0; i <= base_.size(); ++i) {
-        while (next < extra.size() && extra[next]->gap == i) emit(*extra[next++]);
-        if (i < base_.size() && !base_[i].dead) emit(base_[i]);
+        const std::size_t at = i < base_.size() ? base_[i].off : text.size();
+        while (next < extra.size() && extra[next]->gap == i) {
+            flush(at);
+            block_start();
+            emit(Render(*extra[next++]));
+        }
+        if (i == base_.size()) break;
+        if (flags_[i] & Line_Dead) {
+            flush(at);
+        } else if (flags_[i] & Line_Changed) {
+            flush(at);
+            block_start();
+            emit(Render(*parsed_.at(i)));
+        } else if (run == None) {
+            block_start();
+            run = at;
+        }
     }
+    flush(text.size());
+    return pieces;
+}
+
+std::string Hive::Serialize() const {
+    const auto pieces = Pieces();
+    std::size_t size = 0;
+    for (const auto piece : pieces) size += piece.size();
+    std::string out;
+    out.reserve(size);
+    for (const auto piece : pieces) out += piece;
     return out;
 }
 

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/status.h"
@@ -19,6 +21,11 @@ using Key_Path = std::vector<std::u16string>;
 // The keys of one Wine registry file, kept as the file's own text. Blocks that nothing changed
 // are written back byte for byte; a changed block is rewritten as Wine would write it, keeping
 // any line it does not understand.
+//
+// Loading only finds where the key lines are. A file in Wine's order (as Wine writes it) is
+// then searched by halving, and a key's block is parsed the first time something reads or
+// changes it; a file in any other order has every key line read at once. Reads fill caches,
+// so a Hive is not to be shared between threads.
 class Hive {
   public:
     // Parses Wine's registry text. Fails, naming the line, when Wine itself would refuse it.
@@ -46,59 +53,77 @@ class Hive {
 
     // The whole file as it now stands.
     std::string Serialize() const;
+    // The same as pieces to write one after the other: the unchanged runs of the text as read,
+    // and the blocks rewritten since. They stay valid until the next change.
+    std::vector<std::string_view> Pieces() const;
 
     bool Has_Child(const Key_Path& path, std::u16string_view child) const;
     // The path with each existing key spelled as it was first created.
     Key_Path Canonical(const Key_Path& path) const;
+    // The path as a 32-bit program reaches it when `redirect32` (wherever a key has a
+    // Wow6432Node child, the next part is looked up inside it), each existing key spelled as
+    // first created.
+    Key_Path Resolve(Key_Path path, bool redirect32) const;
+
+    // Whether the key lines stood in Wine's order, so that keys are found by halving.
+    bool In_Wine_Order() const { return sorted_; }
 
     struct Block;
+    struct Node;
 
   private:
-    // A key's identity: two independent 64-bit hashes of its folded path. Equal paths give
-    // equal ids; different paths colliding in both halves is not a practical concern.
-    struct Key_Id {
-        std::uint64_t a = 0, b = 0;
-        bool operator==(const Key_Id&) const = default;
+    // Where one key line's block starts in the text, and where its '[' is.
+    struct Base_Line {
+        std::size_t off = 0;
+        std::size_t key = 0;
     };
-    struct Key_Entry {
-        Key_Id id, parent;
-        Block* first = nullptr;  // the blocks that hold the key, in file order
-        Block* last = nullptr;
-        const Block* spell = nullptr;  // a block whose key line spells the key
-        std::uint32_t depth = 0;       // parts in its path
-        std::uint32_t children = 0;
-        std::uint8_t state = 0;  // empty, used or erased slot
-    };
+    enum : std::uint8_t { Line_Dead = 1, Line_Changed = 2, Line_Keyless = 4 };
 
-    Hive() = default;
-    std::string_view Block_Text(const Block& block) const;
-    std::vector<Block*> Blocks_Of(const Key_Path& path) const;
+    Hive();
+    std::size_t Base_End(std::size_t i) const;
+    std::string_view Base_Text(std::size_t i) const;
+    bool Scan(Status& status);
+    void Build_All() const;
+    void Make_Root() const;
+
+    // The key path of base line i, decoded into `spelled`, as (offset, length) parts of it;
+    // a keyless line takes the path of the keyed line before it.
+    void Line_Path(std::size_t i, std::u16string& spelled,
+                   std::vector<std::pair<std::size_t, std::size_t>>& parts) const;
+    int Compare_Line(std::size_t i, const std::vector<std::u16string>& folded,
+                     std::size_t depth) const;
+    std::size_t Lower_Bound(std::size_t lo, std::size_t hi,
+                            const std::vector<std::u16string>& folded) const;
+    std::size_t Span_End(std::size_t lo, std::size_t hi,
+                         const std::vector<std::u16string>& folded) const;
+
+    Node* Find(const Key_Path& path) const;
+    Node* Child(Node& node, std::u16string_view name) const;
+    Node* Found_Child(Node& node, std::size_t lb, std::u16string folded) const;
+    void List(Node& node) const;
+    std::size_t Live_Children(Node& node) const;
+    std::vector<std::u16string> Folded_Path(const Node& node) const;
+
+    Block& Parsed(std::size_t line) const;
+    std::vector<Block*> Blocks_Of(Node& node) const;
     Block* Add_Block(const Key_Path& path, std::uint64_t ticks);
-    void Rewrite_Block(Block& block, std::uint64_t ticks, const std::u16string* setName,
-                       const Reg_Value* setValue);
+    void Rewrite(Block& block, std::uint64_t ticks, const std::u16string* setName,
+                 const Reg_Value* setValue);
+    void Kill(Block& block);
+    void Kill_Tree(Node& node);
     void Touch(const Key_Path& path, std::uint64_t ticks);
     void Settle_Block(const Key_Path& path, std::uint64_t ticks);
-    std::u16string Folded_Of(const Block& block) const;
-    std::u16string Name_Of(const Key_Entry& entry) const;
-
-    // The index: an open-addressed table of every key, those that only have subkeys included.
-    static Key_Id Id_Of(const Key_Path& path);
-    // Indexes a key and its missing parents; `folded` receives the key's folded path.
-    void Index_Key(Block* block, std::u16string_view spelled, std::u16string* folded = nullptr);
-    std::size_t Find(const Key_Id& id) const;
-    std::pair<std::size_t, bool> Insert(const Key_Id& id);
-    const Key_Entry* Entry(const Key_Path& path) const;
-    Key_Entry* Entry(const Key_Path& path);
-    void Grow();
+    std::string_view Render(const Block& block) const;
 
     std::string text_;
     std::size_t headerLen_ = 0;
     File_Arch arch_ = File_Arch::Win32;
-    std::vector<Block> base_;
-    std::deque<Block> added_;
-    std::vector<Key_Entry> slots_;
-    std::size_t filled_ = 0;  // used and erased slots
+    std::vector<Base_Line> base_;
+    mutable std::vector<std::uint8_t> flags_;
     bool sorted_ = true;
+    mutable std::unique_ptr<Node> root_;
+    mutable std::unordered_map<std::size_t, std::unique_ptr<Block>> parsed_;
+    std::deque<Block> added_;
 };
 
 // Helpers shared with the tools that read and write registry text.

@@ -87,19 +87,9 @@ std::optional<std::vector<std::u16string>> Registry::Map_Path(std::string_view k
             start = i + 1;
         }
     }
-    if (hive_->Arch() == File_Arch::Win64) {
-        // A 32-bit program on a 64-bit prefix: wherever a key has a Wow6432Node child, the
-        // next part is looked up inside it, as Wine redirects the game itself.
-        static const std::u16string Wow = u"Wow6432Node";
-        std::vector<std::u16string> mapped;
-        for (auto& part : parts) {
-            if (hive_->Has_Child(mapped, Wow) && text16::Compare_Names(part, Wow) != 0)
-                mapped.push_back(Wow);
-            mapped.push_back(std::move(part));
-        }
-        parts = std::move(mapped);
-    }
-    return hive_->Canonical(parts);
+    // A 32-bit program on a 64-bit prefix: wherever a key has a Wow6432Node child, the next
+    // part is looked up inside it, as Wine redirects the game itself.
+    return hive_->Resolve(std::move(parts), hive_->Arch() == File_Arch::Win64);
 }
 
 bool Registry::Apply(const Op& op) {
@@ -200,7 +190,6 @@ Status Registry::Commit_Pending() {
     if (Status s = hive_file::Replace(path_, hive_->Serialize(), written); !s)
         return fail(Status::Failure("cannot save " + path_ + ": " + s.message));
     stamp_ = written;
-    written_ = written;
     pending_.clear();
     changed_ = false;
     return Status::Success();
