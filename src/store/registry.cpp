@@ -190,6 +190,7 @@ Status Registry::Commit_Pending() {
     if (Status s = hive_file::Replace(path_, hive_->Serialize(), written); !s)
         return fail(Status::Failure("cannot save " + path_ + ": " + s.message));
     stamp_ = written;
+    written_ = written;
     pending_.clear();
     changed_ = false;
     return Status::Success();
