@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/install_commands.h"
 #include "app/launch.h"
 #include "app/session.h"
 #include "app/text_out.h"
@@ -218,6 +219,7 @@ Status Where(Command_Context& context, const QStringList&) {
                              {"exists", exists},
                              {"others", Json_Strings(choice.others)}};
         document.insert("prefix", choice.prefix ? QJsonValue(Q(*choice.prefix)) : QJsonValue());
+        Add_Where_Install(context, document);
         Put_Json(context, document);
         return Status::Success();
     }
@@ -230,6 +232,7 @@ Status Where(Command_Context& context, const QStringList&) {
                             : "the file does not exist yet: the first change makes it\n");
     for (const std::string& other : choice.others)
         context.out << "also found: " << Shown(other, Item_Kind::Text) << '\n';
+    Put_Where_Install(context);
     return Status::Success();
 }
 
@@ -481,12 +484,20 @@ Status Import_Player_Command(Command_Context& context, const QStringList& args) 
 
 Status Backups(Command_Context& context, const QStringList&) {
     const std::vector<std::string> backups = List_Backups(context.session.choice.file);
+    const auto first = std::find_if(backups.begin(), backups.end(), Is_First_Backup);
     if (Json(context)) {
-        Put_Json(context, {{"backups", Json_Strings(backups)}});
+        Put_Json(context, {{"backups", Json_Strings(backups)},
+                           {"first", first == backups.end() ? QJsonValue() : Q(*first)}});
         return Status::Success();
     }
-    for (const std::string& backup : backups)
-        if (Status s = Put_Item(context, backup, Item_Kind::Text); !s) return s;
+    for (auto it = backups.begin(); it != backups.end(); ++it) {
+        if (context.format == Output_Format::Nul) {
+            if (Status s = Put_Item(context, *it, Item_Kind::Text); !s) return s;
+            continue;
+        }
+        // The reader is told which one is the file as it was before any change.
+        context.out << Shown(*it, Item_Kind::Text) << (it == first ? "\t(first)" : "") << '\n';
+    }
     return Status::Success();
 }
 
@@ -653,8 +664,11 @@ const std::vector<Command>& Commands() {
          .writes = true,
          .run = Import_Player_Command},
         {.name = "backups",
-         .summary = "List the backups of the registry file, oldest first. One is kept before a "
-                    "run first changes the file, ten per file, in $XDG_DATA_HOME/tlconfig/backups.",
+         .summary = "List the backups of the registry file, oldest first, in "
+                    "$XDG_DATA_HOME/tlconfig/backups. One is made before a run first changes the "
+                    "file, unless the newest backup holds it as it is. The first one ever made, "
+                    "the file as it was before TLConfig first changed it, is marked (first) and "
+                    "kept until you remove it; of the others the newest ten are kept.",
          .reads = false,
          .needsFile = true,
          .json = true,
@@ -666,6 +680,20 @@ const std::vector<Command>& Commands() {
                     "after keeping a backup of the file as it is.",
          .reads = false,
          .run = Restore},
+        {.name = "installs",
+         .summary = "List the game's installs (Wine prefixes that hold its settings), one a "
+                    "line: '*' marks the one in use, then its folder, a tab, and where it comes "
+                    "from.",
+         .reads = false,
+         .json = true,
+         .run = Installs_Command},
+        {.name = "use",
+         .arguments = {"DIR"},
+         .summary = "Remember the Wine prefix DIR as the game install to use from now on, "
+                    "whichever prefix Wine changed last; 'use auto' forgets the choice. "
+                    "--registry, --prefix, STEAM_COMPAT_DATA_PATH and WINEPREFIX still win.",
+         .reads = false,
+         .run = Use_Command},
     };
     return commands;
 }
@@ -777,8 +805,8 @@ QString Help_Text() {
         "  -v, --version    Show the version and exit.\n"
         "  --registry FILE  Use this registry file (a Wine system.reg).\n"
         "  --prefix DIR     Use the system.reg of this Wine prefix.\n"
-        "  --json           Print the results of where, keys, values, get, players or\n"
-        "                   backups as one JSON document.\n"
+        "  --json           Print the results of where, keys, values, get, players,\n"
+        "                   backups or installs as one JSON document.\n"
         "  -z, --null       End each result of keys, get, players or backups with a NUL\n"
         "                   byte instead of a line end, and show it as it is.\n\n";
     text += "Commands:\n";
@@ -819,10 +847,13 @@ QString Help_Text() {
         "PROGRAM's. The first \"--\" is where PROGRAM starts.\n\n"
         "Without --registry or --prefix, TLConfig uses the prefix of\n"
         "$STEAM_COMPAT_DATA_PATH/pfx (as Proton does), else $WINEPREFIX/system.reg; else\n"
-        "the Wine prefix that holds the game's settings (~/.wine, Steam, Lutris,\n"
-        "Bottles...); else ~/.wine/system.reg when it exists; else a file of its own,\n"
-        "$XDG_CONFIG_HOME/tlconfig/system.reg. 'tlconfig where' tells which file is in use\n"
-        "and why.\n\n"
+        "the install chosen with 'tlconfig use' or \"Game install...\" in the window; else\n"
+        "the Wine prefix that holds the game's settings (~/.wine, Steam, Heroic, Lutris,\n"
+        "Bottles, PlayOnLinux...; the most recently changed of several); else\n"
+        "~/.wine/system.reg when it exists; else a file of its own,\n"
+        "$XDG_CONFIG_HOME/tlconfig/system.reg, which the game does not read. 'tlconfig\n"
+        "where' tells which file is in use and why. A folder given as a prefix that has no\n"
+        "system.reg makes every command fail.\n\n"
         "Exit status: 0 on success; 1 when the action failed (nothing was written; the\n"
         "reason is on standard error) or its results could not be written to standard\n"
         "output; 2 on a usage error. With -- PROGRAM, PROGRAM's exit status (127 when it\n"
@@ -834,6 +865,11 @@ int Run_Command(const Invocation& invocation, std::ostream& out, std::ostream& e
     const Command* command = Find_Command(invocation.command.constFirst());
     if (!command) return Exit_Usage;
     Session session(invocation.location);
+    // A folder given for a prefix that is not one: nothing is read or written there.
+    if (session.choice.refused) {
+        err << "tlconfig: " << One_Line(session.choice.notPrefix) << '\n';
+        return Exit_Failed;
+    }
     const std::string& file = session.registry.File_Path();
     // The program's own file, before anything was stored, is simply empty.
     const bool ownFile = !invocation.location.registryFile && !session.choice.prefix;

@@ -251,7 +251,13 @@ TEST_F(Scripting, TheProgramsOwnFileReadsAsEmptyBeforeItIsMade) {
     }
     EXPECT_EQ(Run({"get", Install, "Version"}).exit, 1);
     const Result where = Run({"where"});
-    EXPECT_EQ(Lines(where.out),
+    std::vector<std::string> lines = Lines(where.out);
+    ASSERT_EQ(lines.size(), 4u) << where.out;
+    // The last line tells the player that the game does not read this file.
+    EXPECT_EQ(lines[3].rfind("note: No Wine prefix holds Tolvane's settings", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find(own + ", which the game does not read"), std::string::npos);
+    lines.pop_back();
+    EXPECT_EQ(lines,
               (std::vector<std::string>{
                   own, "no Wine prefix was named or found, so the program keeps its own file",
                   "the file does not exist yet: the first change makes it"}));
