@@ -423,21 +423,24 @@ Status Take_Flag(const QStringList& args, const QString& flag, QStringList& rest
 }
 
 Status Export_Player_Command(Command_Context& context, const QStringList& args) {
-    QStringList rest;
+    QStringList others = args, rest;
+    const bool wow6432Node = others.removeAll("--wow6432node") > 0;
     bool regedit4 = false;
-    if (Status s = Take_Flag(args, "--regedit4", rest, regedit4); !s) return s;
+    if (Status s = Take_Flag(others, "--regedit4", rest, regedit4); !s) return s;
     if (rest.size() != 2)
-        return Status::Failure("usage: tlconfig export-player NAME FILE [--regedit4]");
+        return Status::Failure(
+            "usage: tlconfig export-player NAME FILE [--regedit4] [--wow6432node]");
+    const Reg_Spelling spelling = wow6432Node ? Reg_Spelling::Wow6432Node : Reg_Spelling::Plain;
     Mdl_TL& store = context.session.store;
     const std::string name = Spelled(store, Utf8(rest[0]));
     const Reg_Format format = regedit4 ? Reg_Format::Regedit4 : Reg_Format::Version5;
     if (rest[1] == "-") {
         std::string bytes;
-        if (Status s = Player_Reg_Text(store, name, format, bytes); !s) return s;
+        if (Status s = Player_Reg_Text(store, name, format, bytes, spelling); !s) return s;
         context.out << bytes;
         return Status::Success();
     }
-    return Export_Player(store, name, Utf8(rest[1]), format);
+    return Export_Player(store, name, Utf8(rest[1]), format, spelling);
 }
 
 Status Read_Input(std::istream& in, std::string& bytes) {
@@ -651,16 +654,20 @@ const std::vector<Command>& Commands() {
          .writes = true,
          .run = Delete},
         {.name = "export-player",
-         .arguments = {"NAME", "FILE", "[--regedit4]"},
+         .arguments = {"NAME", "FILE", "[--regedit4]", "[--wow6432node]"},
          .summary = "Write player NAME's key bindings, mouse and joystick settings to FILE (- for "
                     "standard output) as a .reg file that regedit imports (Version 5.00, or "
-                    "REGEDIT4 with --regedit4).",
+                    "REGEDIT4 with --regedit4). The key is spelled for a 32-bit regedit (Debian's "
+                    "'wine regedit'); --wow6432node spells it for a 64-bit regedit (wine64's, or "
+                    "a .reg opened on 64-bit Windows), so that it lands where the game reads.",
          .needsFile = true,
          .run = Export_Player_Command},
         {.name = "import-player",
          .arguments = {"FILE", "[NAME]", "[--force]"},
          .summary = "Add the player of the .reg FILE (- for standard input), as NAME when "
-                    "given. --force replaces a player of that name.",
+                    "given. --force replaces a player of that name. The key may be spelled "
+                    "with SOFTWARE, SOFTWARE\\Wow6432Node or SOFTWARE\\Wow6432Node\\Wow6432Node: "
+                    "each lands where the game reads.",
          .writes = true,
          .run = Import_Player_Command},
         {.name = "backups",

@@ -17,15 +17,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // The key path of a player as the game sees it on 32-bit Windows, which is what an export
-// names: HKEY_LOCAL_MACHINE\SOFTWARE\Brightmoor Entertainment Company\Tolvane\Users\<name>.
-std::string Exported_Player_Key(const std::string& name) {
-    return "HKEY_LOCAL_MACHINE\\" + std::string(Game_Key) + "\\Users\\" + name;
+// names: HKEY_LOCAL_MACHINE\SOFTWARE\Brightmoor Entertainment Company\Tolvane\Users\<name>,
+// or with SOFTWARE\Wow6432Node for a 64-bit regedit.
+std::string Exported_Player_Key(const std::string& name, Reg_Spelling spelling) {
+    std::string key = Game_Key;
+    if (spelling == Reg_Spelling::Wow6432Node) key.insert(key.find('\\'), "\\Wow6432Node");
+    return "HKEY_LOCAL_MACHINE\\" + key + "\\Users\\" + name;
 }
 
 }  // namespace
 
 Status Player_Reg_Text(Mdl_TL& store, const std::string& name, Reg_Format format,
-                       std::string& bytes) {
+                       std::string& bytes, Reg_Spelling spelling) {
     Registry& registry = store.Reg();
     if (Status s = registry.Read_Status(); !s) return s;
     if (!store.Player_Exists(name))
@@ -37,7 +40,7 @@ Status Player_Reg_Text(Mdl_TL& store, const std::string& name, Reg_Format format
         if (text16::Same_Name(text16::From_Utf8(player), text16::From_Utf8(name))) spelled = player;
 
     Reg_Writer writer(format);
-    const std::string fileKey = Exported_Player_Key(spelled);
+    const std::string fileKey = Exported_Player_Key(spelled, spelling);
     if (Status s = writer.Add_Key_Line(fileKey); !s)
         return Status::Failure(s.message + " Nothing was exported.");
     const std::string playerPath = store.Player_Path(spelled);
@@ -55,9 +58,9 @@ Status Player_Reg_Text(Mdl_TL& store, const std::string& name, Reg_Format format
 }
 
 Status Export_Player(Mdl_TL& store, const std::string& name, const std::string& file,
-                     Reg_Format format) {
+                     Reg_Format format, Reg_Spelling spelling) {
     std::string bytes;
-    if (Status s = Player_Reg_Text(store, name, format, bytes); !s) return s;
+    if (Status s = Player_Reg_Text(store, name, format, bytes, spelling); !s) return s;
     std::error_code ec;
     const fs::path target = fs::absolute(file, ec);
     const fs::path folder = target.parent_path();

@@ -172,7 +172,10 @@ struct Parser {
             if (end == std::u16string_view::npos) break;
             start = end + 1;
         }
-        // HKEY_LOCAL_MACHINE\SOFTWARE[\Wow6432Node]\Brightmoor ...\Tolvane\Users\<player>
+        // HKEY_LOCAL_MACHINE\SOFTWARE[\Wow6432Node[\Wow6432Node]]\Brightmoor
+        // ...\Tolvane\Users\<player>: a 64-bit regedit's export says Wow6432Node once; a 32-bit
+        // regedit on a 64-bit system redirects that a second time, and both mean the key the 32-bit
+        // game reads.
         static const std::vector<std::u16string> game = {u"Brightmoor Entertainment Company",
                                                          u"Tolvane", u"Users"};
         bool inside = parts.size() > 1 &&
@@ -180,7 +183,8 @@ struct Parser {
                        text16::Same_Name(parts[0], u"HKLM")) &&
                       text16::Same_Name(parts[1], u"SOFTWARE");
         std::size_t k = 2;
-        if (inside && k < parts.size() && text16::Same_Name(parts[k], u"Wow6432Node")) ++k;
+        for (int twice = 0; twice < 2; ++twice)
+            if (inside && k < parts.size() && text16::Same_Name(parts[k], u"Wow6432Node")) ++k;
         for (const auto& name : game) {
             if (!inside) break;
             inside = k < parts.size() && text16::Same_Name(parts[k], name);

@@ -302,6 +302,57 @@ TEST_F(Share_Fixture, ImportReadsTheSpellingsAndLineEndsRegeditAccepts) {
               std::string::npos);
 }
 
+// No single spelling of the key serves every regedit, so an export says which one it is for,
+// and an import takes all of them to the key the game reads.
+TEST_F(Share_Fixture, EachSpellingOfTheKeyLandsWhereTheGameReads) {
+    Put_Player(reg, "Ann", {{"Keys", "Attack", Sz(u"Q")}});
+    struct Case {
+        Reg_Spelling spelling;
+        const char* key;
+    } exports[] = {
+        {Reg_Spelling::Plain, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brightmoor Entertainment Company"},
+        {Reg_Spelling::Wow6432Node,
+         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Brightmoor Entertainment Company"},
+    };
+    for (const Case& c : exports) {
+        SCOPED_TRACE(c.key);
+        std::string bytes;
+        ASSERT_TRUE(Player_Reg_Text(store, "Ann", Reg_Format::Regedit4, bytes, c.spelling));
+        EXPECT_NE(bytes.find(std::string(c.key) + "\\Tolvane\\Users\\Ann]\r\n"), std::string::npos)
+            << bytes;
+        const std::string out = dir.file("ann.reg");
+        ASSERT_TRUE(Export_Player(store, "Ann", out, Reg_Format::Version5, c.spelling));
+        Player_File parsed;
+        ASSERT_TRUE(Read_Player_File(out, parsed));
+        EXPECT_EQ(parsed.player, "Ann");
+    }
+    const char* imports[] = {"SOFTWARE", "SOFTWARE\\Wow6432Node",
+                             "Software\\WOW6432NODE\\wow6432node"};
+    for (const char* software : imports) {
+        SCOPED_TRACE(software);
+        TempDir own;
+        const std::string target =
+            test::Copy_Fixture("win64-tolvane-default-system.reg", own.file("system.reg"));
+        Registry targetReg(target);
+        Mdl_TL targetStore(targetReg);
+        const std::string text = std::string("Windows Registry Editor Version 5.00\n\n") +
+                                 "[HKEY_LOCAL_MACHINE\\" + software +
+                                 "\\Brightmoor Entertainment Company\\Tolvane\\Users\\Bo"
+                                 "\\Keys]\n\"Attack\"=\"W\"\n";
+        const std::string path = own.file("bo.reg");
+        Write_File(path, Reg5(text));
+        const Status status = Import_Player(targetStore, path, "", false);
+        ASSERT_TRUE(status) << status.message;
+        EXPECT_EQ(
+            targetReg.ReadStringValue(HKEY_LOCAL_MACHINE, Users + "\\Bo\\Keys", "Attack", "-"),
+            "W");
+        // Nothing of it anywhere else: the 64-bit view and a doubled Wow6432Node stay empty.
+        const std::string saved = Read_File(target);
+        EXPECT_EQ(saved.find("[Software\\\\Brightmoor"), std::string::npos);
+        EXPECT_EQ(saved.find("Wow6432Node\\\\Wow6432Node"), std::string::npos);
+    }
+}
+
 TEST_F(Share_Fixture, ImportRefusesWholeFilesThatAreNotOnePlayerAndWritesNothing) {
     const std::string ann =
         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brightmoor Entertainment Company\\Tolvane\\Users\\Ann";
