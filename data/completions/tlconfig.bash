@@ -20,7 +20,7 @@ _tlconfig_commands=(
     'activate player'
     'create - player player player'
     'delete player'
-    'export-player player file --regedit4'
+    'export-player player file --regedit4 --wow6432node'
     'import-player file - --force'
     'backups'
     'restore backup'

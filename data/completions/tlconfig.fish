@@ -17,7 +17,7 @@ set -g __tlconfig_commands \
     'activate player:Make a player the current one' \
     'create - player player player:Create a player from the set-ups of three others' \
     'delete player:Delete a player' \
-    'export-player player file --regedit4:Write a player to a .reg file' \
+    'export-player player file --regedit4 --wow6432node:Write a player to a .reg file' \
     'import-player file - --force:Add the player of a .reg file' \
     'backups:List the backups of the registry file' \
     'restore backup:Put a backup back as the registry file' \
