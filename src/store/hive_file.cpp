@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -48,15 +50,31 @@ std::string Resolve(const std::string& path) {
     return path;
 }
 
-Status Write_All(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+Status Write_All(int fd, const std::vector<std::string_view>& pieces) {
+    constexpr std::size_t Batch = 512;  // well under IOV_MAX
+    std::vector<iovec> iov;
+    iov.reserve(std::min(pieces.size(), Batch));
+    std::size_t next = 0;
+    while (next < pieces.size() || !iov.empty()) {
+        while (iov.size() < Batch && next < pieces.size()) {
+            const std::string_view piece = pieces[next++];
+            if (!piece.empty()) iov.push_back({const_cast<char*>(piece.data()), piece.size()});
+        }
+        if (iov.empty()) break;
+        const ssize_t n = ::writev(fd, iov.data(), static_cast<int>(iov.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
             return Status::Failure(Why(errno));
         }
-        done += static_cast<std::size_t>(n);
+        // Drop what was written; a short write leaves the rest of a piece.
+        auto left = static_cast<std::size_t>(n);
+        std::size_t k = 0;
+        while (k < iov.size() && left >= iov[k].iov_len) left -= iov[k++].iov_len;
+        if (k < iov.size()) {
+            iov[k].iov_base = static_cast<char*>(iov[k].iov_base) + left;
+            iov[k].iov_len -= left;
+        }
+        iov.erase(iov.begin(), iov.begin() + static_cast<std::ptrdiff_t>(k));
     }
     return Status::Success();
 }
@@ -125,7 +143,12 @@ Status Read(const std::string& path, std::string& bytes, Stamp& stamp) {
     return Status::Success();
 }
 
-Status Replace(const std::string& requested, const std::string& bytes, Stamp& written) {
+Status Replace(const std::string& path, const std::string& bytes, Stamp& written) {
+    return Replace(path, std::vector<std::string_view>{bytes}, written);
+}
+
+Status Replace(const std::string& requested, const std::vector<std::string_view>& pieces,
+               Stamp& written) {
     const std::string path = Resolve(requested);
     const std::string folder = Folder_Of(path);
     std::error_code ec;
@@ -159,7 +182,8 @@ Status Replace(const std::string& requested, const std::string& bytes, Stamp& wr
     }
     if (::fchmod(fd, mode) != 0)
         return fail("cannot set the permissions of " + temp + ": " + Why(errno));
-    if (Status s = Write_All(fd, bytes); !s) return fail("cannot write " + path + ": " + s.message);
+    if (Status s = Write_All(fd, pieces); !s)
+        return fail("cannot write " + path + ": " + s.message);
     if (::fsync(fd) != 0) return fail("cannot flush " + path + " to disk: " + Why(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail("cannot check " + temp + ": " + Why(errno));

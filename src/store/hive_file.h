@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "store/status.h"
 
@@ -25,6 +27,9 @@ Status Read(const std::string& path, std::string& bytes, Stamp& stamp);
 // over the old one, keeping its permissions and owner; the folder is created when missing.
 // A symbolic link is followed, so the link stays and its target is replaced.
 Status Replace(const std::string& path, const std::string& bytes, Stamp& written);
+// The same with the new text given as pieces, written one after the other as they are.
+Status Replace(const std::string& path, const std::vector<std::string_view>& pieces,
+               Stamp& written);
 
 // An exclusive lock among copies of this program on the file's folder, waited for a few
 // seconds at most.

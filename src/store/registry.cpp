@@ -187,7 +187,8 @@ Status Registry::Commit_Pending() {
         return Status::Success();
     }
     hive_file::Stamp written;
-    if (Status s = hive_file::Replace(path_, hive_->Serialize(), written); !s)
+    // The text goes out as the unchanged runs of the file as read and the rewritten blocks.
+    if (Status s = hive_file::Replace(path_, hive_->Pieces(), written); !s)
         return fail(Status::Failure("cannot save " + path_ + ": " + s.message));
     stamp_ = written;
     written_ = written;
