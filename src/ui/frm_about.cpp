@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "store/catalogue.h"
+#include "ui/control_name.h"
 #include "ui/forms.h"
 #include "version.h"
 
@@ -23,7 +24,7 @@ constexpr const char* Project_Credit = "TLConfig developers";
 
 QFrame* Line(QWidget* parent, int i, const QColor& colour, int thickness) {
     auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("Line1(%1)").arg(i));
+    line->setObjectName(Control_Name("Line1", i));
     line->setFrameShape(QFrame::NoFrame);
     line->setFixedHeight(thickness);
     line->setAutoFillBackground(true);
@@ -48,9 +49,6 @@ Frm_About::Frm_About(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
         auto* widget = new QLabel(text, this);
         widget->setObjectName(name);
         return widget;
-    };
-    auto indexed = [](const char* name, int i) {
-        return QStringLiteral("%1(%2)").arg(name).arg(i);
     };
 
     lblTitle = label("lblTitle", tr("Tolvane Configuration Manager"));
@@ -93,13 +91,13 @@ Frm_About::Frm_About(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     // Shares its place with "Debugging :"; only one of the two can be read, so it stays hidden.
     lblBeta = label("lblBeta", tr("Beta-Testers:"));
     lblBeta->hide();
-    LblTesters[2] = label(indexed("LblTesters", 2), tr("Testers :"));
-    LblTesters[3] = label(indexed("LblTesters", 3), tr("Readme:"));
-    LblDebug1[0] = label(indexed("LblDebug1", 0), tr(Project_Credit));
-    LblDebug1[1] = label(indexed("LblDebug1", 1), tr(Project_Credit));
-    LblTesters[0] = label(indexed("LblTesters", 0), tr("the automated test suite"));
-    LblDebug1[2] = label(indexed("LblDebug1", 2), tr("everyone who reports a problem"));
-    LblTesters[1] = label(indexed("LblTesters", 1), tr(Project_Credit));
+    LblTesters[2] = label(Control_Name("LblTesters", 2), tr("Testers :"));
+    LblTesters[3] = label(Control_Name("LblTesters", 3), tr("Readme:"));
+    LblDebug1[0] = label(Control_Name("LblDebug1", 0), tr(Project_Credit));
+    LblDebug1[1] = label(Control_Name("LblDebug1", 1), tr(Project_Credit));
+    LblTesters[0] = label(Control_Name("LblTesters", 0), tr("the automated test suite"));
+    LblDebug1[2] = label(Control_Name("LblDebug1", 2), tr("everyone who reports a problem"));
+    LblTesters[1] = label(Control_Name("LblTesters", 1), tr(Project_Credit));
 
     auto* credits = new QGridLayout;
     credits->addWidget(Lbl_Debug, 0, 0);

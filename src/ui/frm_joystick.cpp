@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/control_name.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 
@@ -31,7 +32,7 @@ Frm_JoyStick::Frm_JoyStick(Mdl_TL& store, Status_Labels& labels, QWidget* parent
     auto* page = new QVBoxLayout(this);
     for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
         Lbl_Text[i] = new QLabel(texts[i], this);
-        Lbl_Text[i]->setObjectName(QStringLiteral("Lbl_Text(%1)").arg(i));
+        Lbl_Text[i]->setObjectName(Control_Name("Lbl_Text", i));
         Lbl_Text[i]->setWordWrap(true);
         if (i < 3) {
             page->addWidget(Lbl_Text[i]);

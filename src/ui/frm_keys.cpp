@@ -11,6 +11,7 @@
 #include "store/catalogue.h"
 #include "store/saving.h"
 #include "ui/binding_format.h"
+#include "ui/control_name.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/player_list.h"
@@ -47,10 +48,6 @@ Place Place_Of(int i) {
     return {2, i - 27};
 }
 
-QString Indexed(const char* name, int i) {
-    return QStringLiteral("%1(%2)").arg(name).arg(i);
-}
-
 }  // namespace
 
 Frm_Keys::Frm_Keys(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
@@ -66,13 +63,13 @@ Frm_Keys::Frm_Keys(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     grid->setHorizontalSpacing(4);
     for (int i = 0; i < Lines; ++i) {
         Lbl_Keys[i] = new QLabel(tr(Captions[i]), this);
-        Lbl_Keys[i]->setObjectName(Indexed("Lbl_Keys", i));
+        Lbl_Keys[i]->setObjectName(Control_Name("Lbl_Keys", i));
         Lbl_Keys[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // Plain boxes without a length limit: key names are the game's business.
         Txt_Key1[i] = new QLineEdit(this);
-        Txt_Key1[i]->setObjectName(Indexed("Txt_Key1", i));
+        Txt_Key1[i]->setObjectName(Control_Name("Txt_Key1", i));
         Txt_Key2[i] = new QLineEdit(this);
-        Txt_Key2[i]->setObjectName(Indexed("Txt_Key2", i));
+        Txt_Key2[i]->setObjectName(Control_Name("Txt_Key2", i));
         Txt_Key1[i]->setAccessibleName(tr("%1, first key").arg(Lbl_Keys[i]->text()));
         Txt_Key2[i]->setAccessibleName(tr("%1, second key").arg(Lbl_Keys[i]->text()));
         for (QLineEdit* box : {Txt_Key1[i], Txt_Key2[i]}) box->setMinimumWidth(80);

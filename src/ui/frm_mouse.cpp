@@ -14,6 +14,7 @@
 
 #include "store/catalogue.h"
 #include "store/saving.h"
+#include "ui/control_name.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/player_list.h"
@@ -71,10 +72,6 @@ QString Axis_Text(bool driven, int sensitivity) {
 
 namespace {
 
-QString Indexed(const char* name, int i) {
-    return QStringLiteral("%1(%2)").arg(name).arg(i);
-}
-
 constexpr std::array<const char*, Frm_Mouse::Lines> Button_Captions = {
     "Crouch", "Speed", "Slow", "Jump",         "Fire 1",        "Fire 2", "Reload",
     "Nudge",  "Lamp",  "Map",  "Walk Forward", "Walk Backward", "Strafe"};
@@ -101,19 +98,19 @@ Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     auto* buttons = new QGridLayout;
     const std::array<const char*, 4> titles = {"", "L", "M", "R"};
     for (int t = 1; t <= 3; ++t) {
-        Lbl_Ttl_Button[t] = label(Indexed("Lbl_Ttl_Button", t), tr(titles[t]));
+        Lbl_Ttl_Button[t] = label(Control_Name("Lbl_Ttl_Button", t), tr(titles[t]));
         Lbl_Ttl_Button[t]->setFont(bold);
         Lbl_Ttl_Button[t]->setAlignment(Qt::AlignCenter);
         buttons->addWidget(Lbl_Ttl_Button[t], 0, t);
     }
     for (int i = 0; i < Lines; ++i) {
-        Lbl_Button[i] = label(Indexed("Lbl_Button", i), tr(Button_Captions[i]));
+        Lbl_Button[i] = label(Control_Name("Lbl_Button", i), tr(Button_Captions[i]));
         buttons->addWidget(Lbl_Button[i], i + 1, 0);
         const std::array<std::pair<std::array<QCheckBox*, Lines>*, const char*>, 3> arrays = {
             {{&Chk_Left, "Chk_Left"}, {&Chk_Mid, "Chk_Mid"}, {&Chk_Right, "Chk_Right"}}};
         for (int b = 0; b < 3; ++b) {
             auto* box = new QCheckBox(this);
-            box->setObjectName(Indexed(arrays[b].second, i));
+            box->setObjectName(Control_Name(arrays[b].second, i));
             box->setAccessibleName(
                 QStringLiteral("%1, %2").arg(Lbl_Button[i]->text(), tr(titles[b + 1])));
             (*arrays[b].first)[i] = box;
@@ -142,10 +139,10 @@ Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
         auto* grid = new QGridLayout(frame);
         grid->setContentsMargins(0, 0, 0, 0);
         for (int k = 0; k < 3; ++k) {
-            labels[k] = label(Indexed(labelName, k), tr(captions[k]));
+            labels[k] = label(Control_Name(labelName, k), tr(captions[k]));
             labels[k]->setParent(frame);
             options[k] = new QRadioButton(frame);
-            options[k]->setObjectName(Indexed(optName, k));
+            options[k]->setObjectName(Control_Name(optName, k));
             options[k]->setAccessibleName(labels[k]->text());
             grid->addWidget(labels[k], k, 0);
             grid->addWidget(options[k], k, 1);
@@ -163,11 +160,11 @@ Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
         widget->setTickInterval(5);
         return widget;
     };
-    Lbl_Ttl_Button[4] = label("Lbl_Ttl_Button(4)", tr("X - Axis"));
+    Lbl_Ttl_Button[4] = label(Control_Name("Lbl_Ttl_Button", 4), tr("X - Axis"));
     Frm_Axis_X = axis("Frm_Axis_X", "Lbl_Axis_X", "Opt_Axis_X",
                       {"Turn Left/Right", "Strafe", "Do Nothing"}, Lbl_Axis_X, Opt_Axis_X);
     Sld_Axis_X = slider("Sld_Axis_X");
-    Lbl_Ttl_Button[5] = label("Lbl_Ttl_Button(5)", tr("Y - Axis"));
+    Lbl_Ttl_Button[5] = label(Control_Name("Lbl_Ttl_Button", 5), tr("Y - Axis"));
     Frm_Axis_Y = axis("Frm_Axis_Y", "Lbl_Axis_Y", "Opt_Axis_Y",
                       {"Move Forward/Back", "Look Up/Down", "Do Nothing"}, Lbl_Axis_Y, Opt_Axis_Y);
     Sld_Axis_Y = slider("Sld_Axis_Y");

@@ -13,6 +13,7 @@
 
 #include "store/catalogue.h"
 #include "store/saving.h"
+#include "ui/control_name.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/multiplayer_rules.h"
@@ -22,10 +23,6 @@ namespace tl {
 namespace {
 
 using namespace multiplayer_row;
-
-QString Array_Name(const char* name, int index) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 QString Text(const Setting_Table& table, int row) {
     return QString::fromStdString(table.Text(row));
@@ -68,7 +65,7 @@ Frm_MultiPlayer::Frm_MultiPlayer(Mdl_TL& store, Status_Labels& labels, QWidget* 
         "Allow Cheats"};
     for (int i = 0; i < 9; ++i) {
         Lbl_MultiPlayer[i] = new QLabel(tr(captions[i]), this);
-        Lbl_MultiPlayer[i]->setObjectName(Array_Name("Lbl_MultiPlayer", i));
+        Lbl_MultiPlayer[i]->setObjectName(Control_Name("Lbl_MultiPlayer", i));
     }
     Chk_Time = Tick("Chk_Time", this);
     Txt_Time = Box("Txt_Time", true, this);

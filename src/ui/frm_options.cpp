@@ -12,6 +12,7 @@
 
 #include "store/catalogue.h"
 #include "store/saving.h"
+#include "ui/control_name.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/options_mapping.h"
@@ -36,10 +37,6 @@ constexpr int Gamma_Row = install_row::Gamma;
 // The TRUE/FALSE boxes, whose numbers are their rows of Tbl_Options.
 constexpr int First_Option = int(options::First_Option_Check);
 constexpr int Last_Option = int(options::Last_Option_Check);
-
-QString Array_Name(const char* name, int index) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 QLabel* Heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -76,15 +73,15 @@ Frm_Options::Frm_Options(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
 
     auto* left = new QGridLayout;
     Lbl_Sound[7] = Heading(tr("Sound"), this);
-    Lbl_Sound[7]->setObjectName(Array_Name("Lbl_Sound", 7));
+    Lbl_Sound[7]->setObjectName(Control_Name("Lbl_Sound", 7));
     left->addWidget(Lbl_Sound[7], 0, 0, 1, 3);
     for (int i = 0; i < Volumes; ++i) {
         Lbl_Sound[i] = new QLabel(tr(Volume_Captions[i]), this);
-        Lbl_Sound[i]->setObjectName(Array_Name("Lbl_Sound", i));
+        Lbl_Sound[i]->setObjectName(Control_Name("Lbl_Sound", i));
         Txt_Sound[i] = Display_Box(this);
-        Txt_Sound[i]->setObjectName(Array_Name("Txt_Sound", i));
+        Txt_Sound[i]->setObjectName(Control_Name("Txt_Sound", i));
         Sld_Sound[i] = Slider(options::Volume_Min, options::Volume_Max, 5, this);
-        Sld_Sound[i]->setObjectName(Array_Name("Sld_Sound", i));
+        Sld_Sound[i]->setObjectName(Control_Name("Sld_Sound", i));
         left->addWidget(Lbl_Sound[i], i + 1, 0);
         left->addWidget(Txt_Sound[i], i + 1, 1);
         left->addWidget(Sld_Sound[i], i + 1, 2);
@@ -107,19 +104,19 @@ Frm_Options::Frm_Options(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
 
     auto* right = new QGridLayout;
     Lbl_Options[0] = Heading(tr("Options"), this);
-    Lbl_Options[0]->setObjectName(Array_Name("Lbl_Options", 0));
+    Lbl_Options[0]->setObjectName(Control_Name("Lbl_Options", 0));
     right->addWidget(Lbl_Options[0], 0, 0, 1, 2);
     for (int i = 0; i < Checks; ++i) {
         QLabel* caption = new QLabel(tr(Check_Captions[i]), this);
         if (i == 0) {
             Lbl_Cheats = caption;
-            caption->setObjectName(Array_Name("Lbl_Cheats", 0));
+            caption->setObjectName(Control_Name("Lbl_Cheats", 0));
         } else {
             Lbl_Options[i] = caption;
-            caption->setObjectName(Array_Name("Lbl_Options", i));
+            caption->setObjectName(Control_Name("Lbl_Options", i));
         }
         Chk_Options[i] = new QCheckBox(this);
-        Chk_Options[i]->setObjectName(Array_Name("Chk_Options", i));
+        Chk_Options[i]->setObjectName(Control_Name("Chk_Options", i));
         caption->setBuddy(Chk_Options[i]);
         right->addWidget(caption, i + 1, 0);
         right->addWidget(Chk_Options[i], i + 1, 1, Qt::AlignRight);

@@ -18,6 +18,7 @@
 #include "store/dos_paths.h"
 #include "store/saving.h"
 #include "store/wave.h"
+#include "ui/control_name.h"
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/messages.h"
@@ -33,10 +34,6 @@ constexpr int Play_Key_Row = keys_row::Quick_Taunt_1;
 
 const QColor Text_Row_Colour(0xFF, 0xFF, 0xFF);
 const QColor File_Row_Colour(0xC0, 0xC0, 0xC0);
-
-QString Array_Name(const char* name, int index) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 QString Local(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
@@ -78,7 +75,7 @@ Frm_Taunts::Frm_Taunts(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     for (int h = 0; h < 4; ++h) {
         QLabel*& heading = Lbl_Text[Rows + h];
         heading = new QLabel(tr(headings[h]), this);
-        heading->setObjectName(Array_Name("Lbl_Text", Rows + h));
+        heading->setObjectName(Control_Name("Lbl_Text", Rows + h));
         heading->setFrameStyle(QFrame::Box | QFrame::Plain);
         heading->setAlignment(Qt::AlignCenter);
         heading->setFont(bold);
@@ -86,17 +83,17 @@ Frm_Taunts::Frm_Taunts(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     }
     for (int i = 0; i < Rows; ++i) {
         Lbl_Text[i] = new QLabel(tr("Taunt %1").arg(i + 1), this);
-        Lbl_Text[i]->setObjectName(Array_Name("Lbl_Text", i));
+        Lbl_Text[i]->setObjectName(Control_Name("Lbl_Text", i));
         Txt_Access[i] = new QLineEdit(this);
-        Txt_Access[i]->setObjectName(Array_Name("Txt_Access", i));
+        Txt_Access[i]->setObjectName(Control_Name("Txt_Access", i));
         Txt_Key[i] = new QLineEdit(this);
-        Txt_Key[i]->setObjectName(Array_Name("Txt_Key", i));
+        Txt_Key[i]->setObjectName(Control_Name("Txt_Key", i));
         Txt_File[i] = new QLineEdit(this);
-        Txt_File[i]->setObjectName(Array_Name("Txt_File", i));
+        Txt_File[i]->setObjectName(Control_Name("Txt_File", i));
         Txt_File[i]->setMinimumWidth(look::Twips_X(2400, this));
         Txt_File[i]->installEventFilter(new Click_Watch([this, i] { Txt_File_Click(i); }, this));
         Chk_Text[i] = new QCheckBox(this);
-        Chk_Text[i]->setObjectName(Array_Name("Chk_Text", i));
+        Chk_Text[i]->setObjectName(Control_Name("Chk_Text", i));
         connect(Chk_Text[i], &QCheckBox::toggled, this, [this, i] { Chk_Text_Click(i); });
         for (QLineEdit* key : {Txt_Access[i], Txt_Key[i]}) {
             QPalette palette = key->palette();

@@ -8,6 +8,7 @@
 #include "store/catalogue.h"
 #include "store/registry.h"
 #include "support/test_support.h"
+#include "ui/control_name.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
 
@@ -51,7 +52,7 @@ void Tst_JoyStick::texts() {
         "- These settings will be made in the Default User",
         "- Create a new player, and use Default User - Joystick as a base for the player"};
     for (int i = 0; i < expected.size(); ++i) {
-        auto* label = dialog->findChild<QLabel*>(QStringLiteral("Lbl_Text(%1)").arg(i));
+        auto* label = dialog->findChild<QLabel*>(Control_Name("Lbl_Text", i));
         QVERIFY(label);
         QCOMPARE(label->text(), expected[i]);
     }

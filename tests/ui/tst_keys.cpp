@@ -13,6 +13,7 @@
 #include "store/registry.h"
 #include "support/test_support.h"
 #include "ui/binding_format.h"
+#include "ui/control_name.h"
 #include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
@@ -45,7 +46,7 @@ struct World : test::Dialog_World<> {
 };
 
 QLineEdit* Box(Tl_Dialog* dialog, const char* array, int i) {
-    return dialog->findChild<QLineEdit*>(QStringLiteral("%1(%2)").arg(array).arg(i));
+    return dialog->findChild<QLineEdit*>(Control_Name(array, i));
 }
 QComboBox* Players(Tl_Dialog* dialog) {
     return dialog->findChild<QComboBox*>("Cmb_Player");
@@ -217,7 +218,7 @@ void Tst_Keys::controlsNamedAndPlaced() {
         {0, "Forward"}, {13, "Look Backward"}, {14, "Look Free"}, {20, "Previous Item"},
         {22, "Fire"},   {26, "Nudge"},         {39, "Lamp"},      {41, "Chat"}};
     for (const auto& [i, caption] : captions) {
-        auto* label = dialog->findChild<QLabel*>(QStringLiteral("Lbl_Keys(%1)").arg(i));
+        auto* label = dialog->findChild<QLabel*>(Control_Name("Lbl_Keys", i));
         QVERIFY(label);
         QCOMPARE(label->text(), caption);
     }
@@ -227,6 +228,8 @@ void Tst_Keys::controlsNamedAndPlaced() {
         QCOMPARE(Box(dialog, "Txt_Key1", i)->maxLength(), QLineEdit().maxLength());
     }
     QVERIFY(!Box(dialog, "Txt_Key1", 42));
+    // Array members are named as written elsewhere: Txt_Key1(5).
+    QCOMPARE(Box(dialog, "Txt_Key1", 5), dialog->findChild<QLineEdit*>("Txt_Key1(5)"));
     // The fixture's "Move Forward" is "W;Up": line 0 shows it split.
     QCOMPARE(Box(dialog, "Txt_Key1", 0)->text(), QString("W"));
     QCOMPARE(Box(dialog, "Txt_Key2", 0)->text(), QString("Up"));

@@ -14,6 +14,7 @@
 #include "store/catalogue.h"
 #include "store/registry.h"
 #include "support/test_support.h"
+#include "ui/control_name.h"
 #include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
@@ -48,7 +49,7 @@ struct World : test::Dialog_World<> {
 
 template <typename T>
 T* Child(Tl_Dialog* dialog, const char* array, int i) {
-    auto* child = dialog->findChild<T*>(QStringLiteral("%1(%2)").arg(array).arg(i));
+    auto* child = dialog->findChild<T*>(Control_Name(array, i));
     if (!child) qFatal("no control %s(%d)", array, i);
     return child;
 }

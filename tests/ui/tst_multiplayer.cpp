@@ -8,6 +8,7 @@
 
 #include "dialog_fixture.h"
 #include "main_window_fixture.h"
+#include "ui/control_name.h"
 #include "ui/multiplayer_rules.h"
 
 using namespace tl;
@@ -339,7 +340,7 @@ void Tst_MultiPlayer::controlsNamed() {
         "Default Game",         "Player Name",           "Start Options",   "Friendly Fire",
         "Allow Cheats"};
     for (int i = 0; i < captions.size(); ++i) {
-        auto* label = dialog->findChild<QLabel*>(QStringLiteral("Lbl_MultiPlayer(%1)").arg(i));
+        auto* label = dialog->findChild<QLabel*>(Control_Name("Lbl_MultiPlayer", i));
         QVERIFY(label);
         QCOMPARE(label->text(), captions[i]);
         QCOMPARE(label->isVisible(), i != 6);

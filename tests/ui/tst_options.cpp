@@ -14,6 +14,7 @@
 #include "store/catalogue.h"
 #include "store/registry.h"
 #include "support/test_support.h"
+#include "ui/control_name.h"
 #include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
@@ -38,7 +39,6 @@ const char* const Volume_Names[5] = {"Master Volume", "Unscaled Cutscene Volume"
 const char* const Missing = "<missing>";
 
 using test::Child;
-using test::Indexed;
 using test::Message_Log;
 
 // A registry file of its own, the store on it, and a main window that opens the dialog.
@@ -59,13 +59,13 @@ struct World : test::Dialog_World<> {
 };
 
 QSlider* Volume(QWidget* d, int i) {
-    return Child<QSlider>(d, Indexed("Sld_Sound", i));
+    return Child<QSlider>(d, Control_Name("Sld_Sound", i));
 }
 QLineEdit* Volume_Box(QWidget* d, int i) {
-    return Child<QLineEdit>(d, Indexed("Txt_Sound", i));
+    return Child<QLineEdit>(d, Control_Name("Txt_Sound", i));
 }
 QCheckBox* Check(QWidget* d, int i) {
-    return Child<QCheckBox>(d, Indexed("Chk_Options", i));
+    return Child<QCheckBox>(d, Control_Name("Chk_Options", i));
 }
 QSlider* Gamma(QWidget* d) {
     return Child<QSlider>(d, "Sld_Gamma");
@@ -449,7 +449,7 @@ void Tst_Options::controlsNamedAndBounded() {
     QCOMPARE(Child<QLabel>(dialog, "Lbl_Gamma")->text(), QString("Gamma"));
     const char* const volumes[5] = {"Master", "Movie", "Effects", "Taunts", "Music"};
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(Child<QLabel>(dialog, Indexed("Lbl_Sound", i))->text(), QString(volumes[i]));
+        QCOMPARE(Child<QLabel>(dialog, Control_Name("Lbl_Sound", i))->text(), QString(volumes[i]));
         QSlider* slider = Volume(dialog, i);
         QCOMPARE(slider->minimum(), 0);
         QCOMPARE(slider->maximum(), 100);
@@ -471,7 +471,7 @@ void Tst_Options::controlsNamedAndBounded() {
     for (int i = 0; i < 11; ++i) {
         QVERIFY(Check(dialog, i));
         if (i > 0)
-            QCOMPARE(Child<QLabel>(dialog, Indexed("Lbl_Options", i))->text(),
+            QCOMPARE(Child<QLabel>(dialog, Control_Name("Lbl_Options", i))->text(),
                      QString(captions[i]));
     }
     QVERIFY(!dialog->findChild<QCheckBox*>("Chk_Options(11)"));

@@ -17,6 +17,7 @@
 #include "store/registry.h"
 #include "store/wave.h"
 #include "support/test_support.h"
+#include "ui/control_name.h"
 #include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
@@ -41,7 +42,6 @@ const QColor White(0xFF, 0xFF, 0xFF);
 const QColor Grey(0xC0, 0xC0, 0xC0);
 
 using test::Child;
-using test::Indexed;
 using test::Message_Log;
 
 // A short PCM tone, written byte by byte.
@@ -92,16 +92,16 @@ struct World : test::Dialog_World<> {
 };
 
 QLineEdit* File(QWidget* d, int i) {
-    return Child<QLineEdit>(d, Indexed("Txt_File", i));
+    return Child<QLineEdit>(d, Control_Name("Txt_File", i));
 }
 QLineEdit* Key(QWidget* d, int i) {
-    return Child<QLineEdit>(d, Indexed("Txt_Key", i));
+    return Child<QLineEdit>(d, Control_Name("Txt_Key", i));
 }
 QLineEdit* Access(QWidget* d, int i) {
-    return Child<QLineEdit>(d, Indexed("Txt_Access", i));
+    return Child<QLineEdit>(d, Control_Name("Txt_Access", i));
 }
 QCheckBox* Text_Box(QWidget* d, int i) {
-    return Child<QCheckBox>(d, Indexed("Chk_Text", i));
+    return Child<QCheckBox>(d, Control_Name("Chk_Text", i));
 }
 QListWidget* List(QWidget* d) {
     return Child<QListWidget>(d, "Fle_Wav");
@@ -229,9 +229,9 @@ void Tst_Taunts::controlsNamed() {
     QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
     const QStringList headings = {"Play", "Change", "Text/File", "T"};
     for (int h = 0; h < 4; ++h)
-        QCOMPARE(Child<QLabel>(dialog, Indexed("Lbl_Text", 10 + h))->text(), headings[h]);
+        QCOMPARE(Child<QLabel>(dialog, Control_Name("Lbl_Text", 10 + h))->text(), headings[h]);
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(Child<QLabel>(dialog, Indexed("Lbl_Text", i))->text(),
+        QCOMPARE(Child<QLabel>(dialog, Control_Name("Lbl_Text", i))->text(),
                  QStringLiteral("Taunt %1").arg(i + 1));
         QVERIFY(File(dialog, i) && Key(dialog, i) && Access(dialog, i) && Text_Box(dialog, i));
         QCOMPARE(Key(dialog, i)->palette().color(QPalette::Base), White);
