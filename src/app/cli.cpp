@@ -493,14 +493,13 @@ Status Backups(Command_Context& context, const QStringList&) {
                            {"first", first == backups.end() ? QJsonValue() : Q(*first)}});
         return Status::Success();
     }
-    for (auto it = backups.begin(); it != backups.end(); ++it) {
-        if (context.format == Output_Format::Nul) {
-            if (Status s = Put_Item(context, *it, Item_Kind::Text); !s) return s;
-            continue;
-        }
-        // The reader is told which one is the file as it was before any change.
-        context.out << Shown(*it, Item_Kind::Text) << (it == first ? "\t(first)" : "") << '\n';
-    }
+    for (const std::string& backup : backups)
+        if (Status s = Put_Item(context, backup, Item_Kind::Text); !s) return s;
+    // Standard output stays one path a line for scripts; the reader is told which one is the
+    // file as it was before any change.
+    if (first != backups.end())
+        context.err << "first copy, the file as it was before TLConfig first changed it: "
+                    << Shown(*first, Item_Kind::Text) << '\n';
     return Status::Success();
 }
 
@@ -671,11 +670,13 @@ const std::vector<Command>& Commands() {
          .writes = true,
          .run = Import_Player_Command},
         {.name = "backups",
-         .summary = "List the backups of the registry file, oldest first, in "
-                    "$XDG_DATA_HOME/tlconfig/backups. One is made before a run first changes the "
-                    "file, unless the newest backup holds it as it is. The first one ever made, "
-                    "the file as it was before TLConfig first changed it, is marked (first) and "
-                    "kept until you remove it; of the others the newest ten are kept.",
+         .summary =
+             "List the backups of the registry file, oldest first, in "
+             "$XDG_DATA_HOME/tlconfig/backups. One is made before a run first changes the "
+             "file, unless the newest backup holds it as it is. The first one ever made, "
+             "the file as it was before TLConfig first changed it, is named on standard error "
+             "(--json: \"first\") and "
+             "kept until you remove it; of the others the newest ten are kept.",
          .reads = false,
          .needsFile = true,
          .json = true,

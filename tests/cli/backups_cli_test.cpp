@@ -59,8 +59,11 @@ TEST_F(Backups_Cli, TwentySetsKeepTheFileAsItWasAndTheNewestTen) {
     ASSERT_EQ(text.exit, 0) << text.err;
     const std::vector<std::string> lines = Lines(text.out);
     ASSERT_EQ(lines.size(), backups.size());
-    EXPECT_EQ(lines[0], backups[0] + "\t(first)");
-    for (std::size_t k = 1; k < lines.size(); ++k) EXPECT_EQ(lines[k], backups[k]);
+    for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k], backups[k]);
+    EXPECT_NE(text.err.find("first copy, the file as it was before TLConfig first changed it: " +
+                            backups[0] + "\n"),
+              std::string::npos)
+        << text.err;
 
     const Result json = Tl({"--json", "backups"});
     ASSERT_EQ(json.exit, 0) << json.err;

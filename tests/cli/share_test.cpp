@@ -172,14 +172,16 @@ TEST_F(Share_Cli, EachRunThatChangesTheFileKeepsItFirstAndRestoreBringsItBack) {
     ASSERT_EQ(backups.size(), 3u);
     EXPECT_EQ(Read_File(backups[2]), changed);
 
-    // Ten runs later only the newest ten remain, the oldest of them from the first of those runs.
+    // Ten runs later the first copy and the newest ten others remain, the oldest of those from
+    // the first of these runs.
     for (int n = 0; n < 10; ++n)
         ASSERT_EQ(Run({"set", Users + "\\Default User\\Keys", "Attack", std::to_string(n)}).exit,
                   0);
     backups = Backups();
-    ASSERT_EQ(backups.size(), 10u);
+    ASSERT_EQ(backups.size(), 11u);
     EXPECT_EQ(Read_File(backups[0]), original);
-    EXPECT_NE(Read_File(backups[1]).find("\"Attack\"=\"0\""), std::string::npos);
+    EXPECT_EQ(Read_File(backups[1]), original);
+    EXPECT_NE(Read_File(backups[2]).find("\"Attack\"=\"0\""), std::string::npos);
 }
 
 TEST_F(Share_Cli, NoRestoreWhileWineRuns) {

@@ -249,7 +249,8 @@ TEST_F(Completion, BashOffersCommandsPlayersBackupsFilesAndFlags) {
         {{"--registry", "=", file, "activate", "B"}, {"Bob"}},
         {{"--prefix", prefix, "activate", ""}, players},
         {{"--registry", file, "export-player", "Bob", dir.file("exp")}, {dir.file("export.reg")}},
-        {{"--registry", file, "export-player", "Bob", "out.reg", ""}, {"--regedit4"}},
+        {{"--registry", file, "export-player", "Bob", "out.reg", ""},
+         {"--regedit4", "--wow6432node"}},
         {{"--registry", file, "import-player", "in.reg", "--"}, {"--force"}},
         {{"--registry", file, "restore", ""}, Backups()},
         // After "--", the program to start and its arguments.
@@ -292,7 +293,7 @@ TEST_F(Completion, FishOffersPlayersBackupsAndFlags) {
     EXPECT_EQ(Fish("--prefix " + prefix + " create New Alice Bo"), std::vector<std::string>{"Bob"});
     EXPECT_EQ(Fish("--registry " + file + " restore "), Backups());
     EXPECT_EQ(Fish("--registry " + file + " export-player Bob out.reg "),
-              std::vector<std::string>{"--regedit4"});
+              (std::vector<std::string>{"--regedit4", "--wow6432node"}));
 }
 
 }  // namespace
