@@ -148,7 +148,7 @@ Status Replace(const std::string& path, const std::string& bytes, Stamp& written
 }
 
 Status Replace(const std::string& requested, const std::vector<std::string_view>& pieces,
-               Stamp& written) {
+               Stamp& written, Old_File_Keeper* keeper) {
     const std::string path = Resolve(requested);
     const std::string folder = Folder_Of(path);
     std::error_code ec;
@@ -192,9 +192,18 @@ Status Replace(const std::string& requested, const std::vector<std::string_view>
         ::unlink(temp.c_str());
         return Status::Failure("cannot write " + path + ": " + Why(error));
     }
+    // Last, once the new file is safe on disk, so that a refusal costs nothing but the
+    // temporary file.
+    if (keeper) {
+        if (Status s = keeper->Keep(path); !s) {
+            ::unlink(temp.c_str());
+            return s;
+        }
+    }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
+        if (keeper) keeper->Replaced(false);
         return Status::Failure("cannot replace " + path + ": " + Why(error));
     }
     // The rename itself must reach the disk too.
@@ -203,6 +212,7 @@ Status Replace(const std::string& requested, const std::vector<std::string_view>
         ::fsync(dir);
         ::close(dir);
     }
+    if (keeper) keeper->Replaced(true);
     written = From_Stat(st);
     return Status::Success();
 }

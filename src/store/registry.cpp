@@ -188,7 +188,8 @@ Status Registry::Commit_Pending() {
     }
     hive_file::Stamp written;
     // The text goes out as the unchanged runs of the file as read and the rewritten blocks.
-    if (Status s = hive_file::Replace(path_, hive_->Pieces(), written); !s)
+    hive_file::Old_File_Keeper* keeper = guard_ ? guard_->Old_File() : nullptr;
+    if (Status s = hive_file::Replace(path_, hive_->Pieces(), written, keeper); !s)
         return fail(Status::Failure("cannot save " + path_ + ": " + s.message));
     stamp_ = written;
     written_ = written;

@@ -25,6 +25,9 @@ class Commit_Guard {
     virtual ~Commit_Guard() = default;
     virtual Status Begin() = 0;
     virtual void End() = 0;
+    // What keeps the old file when a commit replaces it (a backup), or null. Asked under the
+    // writers' lock, only by a commit that writes.
+    virtual hive_file::Old_File_Keeper* Old_File() { return nullptr; }
 };
 
 struct Registry_Options {
