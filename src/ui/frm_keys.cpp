@@ -10,9 +10,9 @@
 
 #include "store/catalogue.h"
 #include "store/saving.h"
-#include "ui/binding_format.h"
 #include "ui/control_name.h"
 #include "ui/forms.h"
+#include "ui/keys_rules.h"
 #include "ui/look.h"
 #include "ui/player_list.h"
 
@@ -119,7 +119,7 @@ void Frm_Keys::Show_Player_Keys() {
     store_.Reg_Paths.Keys = store_.Player_Path(Selected_Player, Keys_Group);
     store_.Load_Keys();
     for (int i = 0; i < Lines; ++i) {
-        const Binding_Parts parts = Split_Binding(store_.Tbl_Keys.Text(i));
+        const keys::Binding_Parts parts = keys::Split_Binding(store_.Tbl_Keys.Text(i));
         Txt_Key1[i]->setText(Q(parts.first));
         Txt_Key2[i]->setText(Q(parts.second));
     }
@@ -148,8 +148,8 @@ void Frm_Keys::Cmd_Keys_Accept_Click() {
 
 void Frm_Keys::Controls_To_Table() {
     for (int i = 0; i < Lines; ++i)
-        store_.Tbl_Keys.Set_Text(
-            i, Join_Binding(Txt_Key1[i]->text().toStdString(), Txt_Key2[i]->text().toStdString()));
+        store_.Tbl_Keys.Set_Text(i, keys::Join_Binding(Txt_Key1[i]->text().toStdString(),
+                                                       Txt_Key2[i]->text().toStdString()));
 }
 
 Tl_Dialog* Make_Frm_Keys(Mdl_TL& store, Status_Labels& labels) {

@@ -10,65 +10,16 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "store/catalogue.h"
 #include "store/saving.h"
 #include "ui/control_name.h"
 #include "ui/forms.h"
 #include "ui/look.h"
+#include "ui/mouse_rules.h"
 #include "ui/player_list.h"
 
 namespace tl {
-
-namespace mouse_text {
-
-Button Read_Button(const QString& text) {
-    const QString head = text.left(7);
-    if (head == QLatin1String("Sel: 1 ")) return Button::Left;
-    if (head == QLatin1String("Sel: 4 ")) return Button::Middle;
-    if (head == QLatin1String("Sel: 2 ")) return Button::Right;
-    return Button::None;
-}
-
-QString Button_Text(Button button) {
-    switch (button) {
-        case Button::Left:
-            return QStringLiteral("Sel: 1  Sens: 0");
-        case Button::Middle:
-            return QStringLiteral("Sel: 4  Sens: 0");
-        case Button::Right:
-            return QStringLiteral("Sel: 2  Sens: 0");
-        case Button::None:
-            break;
-    }
-    return QStringLiteral("Sel: 4294967295  Sens: 0");
-}
-
-bool Read_Driven(const QString& text) {
-    return text.left(7) == QLatin1String("Sel: 0 ");
-}
-
-int Read_Sensitivity(const QString& text) {
-    const QString tail = text.right(2);
-    int at = 0;
-    while (at < tail.size() && tail[at] == QLatin1Char(' ')) ++at;
-    int number = 0;
-    for (; at < tail.size() && tail[at] >= QLatin1Char('0') && tail[at] <= QLatin1Char('9'); ++at)
-        number = number * 10 + (tail[at].unicode() - '0');
-    return number;
-}
-
-int Slider_Sensitivity(const QString& text) {
-    return std::clamp(Read_Sensitivity(text), Min_Sensitivity, Max_Sensitivity);
-}
-
-QString Axis_Text(bool driven, int sensitivity) {
-    return (driven ? QStringLiteral("Sel: 0  Sens: ") : QStringLiteral("Sel: 4294967295  Sens: ")) +
-           QString::number(sensitivity);
-}
-
-}  // namespace mouse_text
 
 namespace {
 
@@ -153,7 +104,7 @@ Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     auto slider = [this](const char* name) {
         auto* widget = new QSlider(Qt::Horizontal, this);
         widget->setObjectName(name);
-        widget->setRange(mouse_text::Min_Sensitivity, mouse_text::Max_Sensitivity);
+        widget->setRange(mouse::Min_Sensitivity, mouse::Max_Sensitivity);
         widget->setSingleStep(1);
         widget->setPageStep(5);
         widget->setTickPosition(QSlider::TicksBelow);
@@ -217,7 +168,7 @@ void Frm_Mouse::Form_Load() {
 }
 
 void Frm_Mouse::Show_Player_Mouse() {
-    using namespace mouse_text;
+    using namespace mouse;
     store_.Reg_Paths.Mouse = store_.Player_Path(Selected_Player, Mouse_Group);
     store_.Load_Mouse();
     auto row = [this](int r) { return Q(store_.Tbl_Mouse.Text(r)); };
@@ -263,7 +214,7 @@ void Frm_Mouse::Cmd_Mouse_Accept_Click() {
 }
 
 void Frm_Mouse::Controls_To_Table() {
-    using namespace mouse_text;
+    using namespace mouse;
     auto set = [this](int r, const QString& text) {
         store_.Tbl_Mouse.Set_Text(r, text.toStdString());
     };

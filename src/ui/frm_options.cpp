@@ -15,7 +15,7 @@
 #include "ui/control_name.h"
 #include "ui/forms.h"
 #include "ui/look.h"
-#include "ui/options_mapping.h"
+#include "ui/options_rules.h"
 
 namespace tl {
 

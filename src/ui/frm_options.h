@@ -4,7 +4,7 @@
 
 #include "store/catalogue.h"
 #include "ui/dialog_rule.h"
-#include "ui/options_mapping.h"
+#include "ui/options_rules.h"
 
 class QCheckBox;
 class QLabel;

@@ -22,7 +22,7 @@
 #include "ui/forms.h"
 #include "ui/look.h"
 #include "ui/messages.h"
-#include "ui/taunt_rules.h"
+#include "ui/taunts_rules.h"
 
 namespace tl {
 

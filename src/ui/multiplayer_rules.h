@@ -1,4 +1,5 @@
 #pragma once
+// The rules behind the multiplayer dialog: its on/off texts and the start options.
 
 #include <QString>
 

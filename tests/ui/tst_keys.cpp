@@ -12,11 +12,11 @@
 #include "store/catalogue.h"
 #include "store/registry.h"
 #include "support/test_support.h"
-#include "ui/binding_format.h"
 #include "ui/control_name.h"
 #include "ui/dialog_fixture.h"
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
+#include "ui/keys_rules.h"
 #include "ui/messages.h"
 
 using namespace tl;
@@ -132,10 +132,10 @@ void Tst_Keys::splitAndJoin() {
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QString, joined);
-    const Binding_Parts parts = Split_Binding(value.toStdString());
+    const keys::Binding_Parts parts = keys::Split_Binding(value.toStdString());
     QCOMPARE(QString::fromStdString(parts.first), first);
     QCOMPARE(QString::fromStdString(parts.second), second);
-    QCOMPARE(QString::fromStdString(Join_Binding(parts.first, parts.second)), joined);
+    QCOMPARE(QString::fromStdString(keys::Join_Binding(parts.first, parts.second)), joined);
 }
 
 void Tst_Keys::storedValueShownAndKept_data() {

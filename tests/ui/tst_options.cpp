@@ -19,7 +19,7 @@
 #include "ui/dialog_rule.h"
 #include "ui/forms.h"
 #include "ui/messages.h"
-#include "ui/options_mapping.h"
+#include "ui/options_rules.h"
 
 using namespace tl;
 namespace fs = std::filesystem;

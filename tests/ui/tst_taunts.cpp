@@ -23,7 +23,7 @@
 #include "ui/forms.h"
 #include "ui/frm_taunts.h"
 #include "ui/messages.h"
-#include "ui/taunt_rules.h"
+#include "ui/taunts_rules.h"
 
 using namespace tl;
 namespace fs = std::filesystem;

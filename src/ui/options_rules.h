@@ -1,4 +1,6 @@
 #pragma once
+// The rules behind the options dialog: how stored volumes, gamma and on/off texts show, and
+// what is written back.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "ui/binding_format.h"
+#include "ui/keys_rules.h"
 
-namespace tl {
+namespace tl::keys {
 
 Binding_Parts Split_Binding(std::string_view value) {
     // ";" is plain ASCII, so a byte search never cuts a UTF-8 character in two.
@@ -18,4 +18,4 @@ std::string Join_Binding(std::string_view first, std::string_view second) {
     return value;
 }
 
-}  // namespace tl
+}  // namespace tl::keys

@@ -1,4 +1,4 @@
-#include "ui/taunt_rules.h"
+#include "ui/taunts_rules.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ui/options_mapping.h"
+#include "ui/options_rules.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,6 @@
 #pragma once
+// The rules behind the taunts dialog: which taunts are wave files, and where they are listed
+// from.
 
 #include <QString>
 #include <QStringList>
