@@ -198,27 +198,30 @@ Status Registry::Commit_Pending() {
     return Status::Success();
 }
 
+// These writers report through Last_Status() and the open Scope, which Write_Op fills in.
 void Registry::CreateKeyPath(Root, std::string_view keyPath) {
-    Write_Op({Op::Create, std::string(keyPath), {}, {}});
+    static_cast<void>(Write_Op({Op::Create, std::string(keyPath), {}, {}}));
 }
 
 void Registry::DeleteKeyPath(Root, std::string_view keyPath) {
-    Write_Op({Op::Delete, std::string(keyPath), {}, {}});
+    static_cast<void>(Write_Op({Op::Delete, std::string(keyPath), {}, {}}));
 }
 
 void Registry::WriteStringValue(Root, std::string_view keyPath, std::string_view valueName,
                                 std::string_view text) {
-    Write_Op({Op::Set, std::string(keyPath), text16::From_Utf8(valueName),
-              Reg_Value{REG_SZ, String_Bytes(text)}});
+    static_cast<void>(Write_Op({Op::Set, std::string(keyPath), text16::From_Utf8(valueName),
+                                Reg_Value{REG_SZ, String_Bytes(text)}}));
 }
 
 void Registry::Write_Value(std::string_view keyPath, std::string_view valueName,
                            const Reg_Value& value) {
-    Write_Op({Op::Set, std::string(keyPath), text16::From_Utf8(valueName), value});
+    static_cast<void>(
+        Write_Op({Op::Set, std::string(keyPath), text16::From_Utf8(valueName), value}));
 }
 
 void Registry::Delete_Value(std::string_view keyPath, std::string_view valueName) {
-    Write_Op({Op::Unset, std::string(keyPath), text16::From_Utf8(valueName), {}});
+    static_cast<void>(
+        Write_Op({Op::Unset, std::string(keyPath), text16::From_Utf8(valueName), {}}));
 }
 
 std::string Registry::ReadStringValue(Root, std::string_view keyPath, std::string_view valueName,

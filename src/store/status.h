@@ -6,7 +6,7 @@
 namespace tl {
 
 // The outcome of an action that may fail: what failed, where, and what to do about it.
-struct Status {
+struct [[nodiscard]] Status {
     // What kind of failure, for callers that can do something about one kind: a refusal
     // because Wine runs for the prefix can be waited out.
     enum class Cause { Other, Wine_Running };
