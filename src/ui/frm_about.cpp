@@ -44,14 +44,18 @@ Frm_About::Frm_About(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(tr("About TLConfig"));
+    Create_Widgets();
+    Connect_Widgets();
+}
 
-    auto label = [this](const QString& name, const QString& text) {
-        auto* widget = new QLabel(text, this);
-        widget->setObjectName(name);
-        return widget;
-    };
+QLabel* Frm_About::Label(const QString& name, const QString& text) {
+    auto* widget = new QLabel(text, this);
+    widget->setObjectName(name);
+    return widget;
+}
 
-    lblTitle = label("lblTitle", tr("Tolvane Configuration Manager"));
+void Frm_About::Create_Widgets() {
+    lblTitle = Label("lblTitle", tr("Tolvane Configuration Manager"));
     QFont title = font();
     title.setPointSizeF(18);
     title.setBold(true);
@@ -59,45 +63,43 @@ Frm_About::Frm_About(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     lblTitle->setFont(title);
     lblTitle->setAlignment(Qt::AlignCenter);
 
-    lblVersion = label("lblVersion", tr("Version %1").arg(QStringLiteral(TLCONFIG_VERSION)));
+    lblVersion = Label("lblVersion", tr("Version %1").arg(QStringLiteral(TLCONFIG_VERSION)));
     lblVersion->setAlignment(Qt::AlignCenter);
 
     // Which file the changes go to is the first thing to know when something looks wrong.
-    const QString registryFile = QString::fromStdString(store_.Reg().File_Path());
-    lblRegistry = label("lblRegistry", tr("Registry file in use:\n%1").arg(registryFile));
+    lblRegistry = Label("lblRegistry", QString());
     lblRegistry->setAlignment(Qt::AlignCenter);
-    lblRegistry->setToolTip(registryFile);
     lblRegistry->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // An etched separator: a white line two pixels thick with a grey one on top of it.
     Line1[0] = Line(this, 0, Qt::white, 2);
     Line1[1] = Line(this, 1, Qt::gray, 1);
 
-    lblDescription = label("lblDescription",
+    lblDescription = Label("lblDescription",
                            tr("This utility allows making changes directly into the registry. It "
                               "is possible that errors may occur while running a protection "
                               "utility like virus-scanners."));
     lblDescription->setWordWrap(true);
 
-    lblAuthor = label("lblAuthor", tr("Author : %1").arg(tr(Project_Credit)));
+    lblAuthor = Label("lblAuthor", tr("Author : %1").arg(tr(Project_Credit)));
     QFont bold = font();
     bold.setBold(true);
     lblAuthor->setFont(bold);
-    LblEMail = label("LblEMail", tr("E-Mail : none; please report problems through the "
+    LblEMail = Label("LblEMail", tr("E-Mail : none; please report problems through the "
                                     "project's issue tracker"));
     LblEMail->setWordWrap(true);
 
-    Lbl_Debug = label("Lbl_Debug", tr("Debugging :"));
+    Lbl_Debug = Label("Lbl_Debug", tr("Debugging :"));
     // Shares its place with "Debugging :"; only one of the two can be read, so it stays hidden.
-    lblBeta = label("lblBeta", tr("Beta-Testers:"));
+    lblBeta = Label("lblBeta", tr("Beta-Testers:"));
     lblBeta->hide();
-    LblTesters[2] = label(Control_Name("LblTesters", 2), tr("Testers :"));
-    LblTesters[3] = label(Control_Name("LblTesters", 3), tr("Readme:"));
-    LblDebug1[0] = label(Control_Name("LblDebug1", 0), tr(Project_Credit));
-    LblDebug1[1] = label(Control_Name("LblDebug1", 1), tr(Project_Credit));
-    LblTesters[0] = label(Control_Name("LblTesters", 0), tr("the automated test suite"));
-    LblDebug1[2] = label(Control_Name("LblDebug1", 2), tr("everyone who reports a problem"));
-    LblTesters[1] = label(Control_Name("LblTesters", 1), tr(Project_Credit));
+    LblTesters[2] = Label(Control_Name("LblTesters", 2), tr("Testers :"));
+    LblTesters[3] = Label(Control_Name("LblTesters", 3), tr("Readme:"));
+    LblDebug1[0] = Label(Control_Name("LblDebug1", 0), tr(Project_Credit));
+    LblDebug1[1] = Label(Control_Name("LblDebug1", 1), tr(Project_Credit));
+    LblTesters[0] = Label(Control_Name("LblTesters", 0), tr("the automated test suite"));
+    LblDebug1[2] = Label(Control_Name("LblDebug1", 2), tr("everyone who reports a problem"));
+    LblTesters[1] = Label(Control_Name("LblTesters", 1), tr(Project_Credit));
 
     auto* credits = new QGridLayout;
     credits->addWidget(Lbl_Debug, 0, 0);
@@ -136,8 +138,16 @@ Frm_About::Frm_About(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     page->addWidget(cmdOK);
     // A long path widens the box rather than being cut: it cannot wrap between words.
     for (QLabel* wide : {lblDescription, LblEMail}) wide->setFixedWidth(360);
+}
 
+void Frm_About::Connect_Widgets() {
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+}
+
+void Frm_About::Form_Load() {
+    const QString registryFile = QString::fromStdString(store_.Reg().File_Path());
+    lblRegistry->setText(tr("Registry file in use:\n%1").arg(registryFile));
+    lblRegistry->setToolTip(registryFile);
 }
 
 void Frm_About::cmdOK_Click() {

@@ -17,6 +17,9 @@ class Frm_About : public Tl_Dialog {
   public:
     Frm_About(Mdl_TL& store, Status_Labels& labels, QWidget* parent = nullptr);
 
+    // Names the registry file in use.
+    void Form_Load() override;
+
   protected:
     // OK is both the default and the cancel button: Enter and Escape press it.
     bool Form_KeyPress(QKeyEvent* event) override;
@@ -24,6 +27,9 @@ class Frm_About : public Tl_Dialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void Create_Widgets();
+    void Connect_Widgets();
+    QLabel* Label(const QString& name, const QString& text);
     void cmdOK_Click();
 
     QLabel* lblTitle;

@@ -16,7 +16,11 @@ Frm_JoyStick::Frm_JoyStick(Mdl_TL& store, Status_Labels& labels, QWidget* parent
     setObjectName("Frm_JoyStick");
     setWindowTitle(tr("JoyStick"));
     Apply_Look();
+    Create_Widgets();
+    Connect_Widgets();
+}
 
+void Frm_JoyStick::Create_Widgets() {
     // The notice keeps its long-standing wording, spelling included.
     const std::array<QString, 6> texts = {
         tr("Joystick settings can not be altered thru this utility"),
@@ -54,7 +58,9 @@ Frm_JoyStick::Frm_JoyStick(Mdl_TL& store, Status_Labels& labels, QWidget* parent
     Cmd_Joystick_Accept->setAutoDefault(false);
     page->addSpacing(8);
     page->addWidget(Cmd_Joystick_Accept);
+}
 
+void Frm_JoyStick::Connect_Widgets() {
     connect(Cmd_Joystick_Accept, &QPushButton::clicked, this, [this] { Close_Step(); });
 }
 

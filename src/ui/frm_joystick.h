@@ -17,6 +17,8 @@ class Frm_JoyStick : public Tl_Dialog {
     Frm_JoyStick(Mdl_TL& store, Status_Labels& labels, QWidget* parent = nullptr);
 
   private:
+    void Create_Widgets();
+    void Connect_Widgets();
     std::array<QLabel*, 6> Lbl_Text{};
     QPushButton* Cmd_Joystick_Accept;
 };

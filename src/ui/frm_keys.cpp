@@ -55,6 +55,11 @@ Frm_Keys::Frm_Keys(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     setObjectName("Frm_Keys");
     setWindowTitle(tr("Keys"));
     Apply_Look();
+    Create_Widgets();
+    Connect_Widgets();
+}
+
+void Frm_Keys::Create_Widgets() {
     const QFont bold = look::Font(9.75, true);
 
     QHBoxLayout* top = Make_Player_Row(this, Lbl_Player, Cmb_Player);
@@ -94,7 +99,9 @@ Frm_Keys::Frm_Keys(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     page->addLayout(grid);
     page->addStretch(1);
     page->addWidget(Cmd_Keys_Accept);
+}
 
+void Frm_Keys::Connect_Widgets() {
     connect(Cmb_Player, &QComboBox::currentIndexChanged, this, [this] { Cmb_Player_Click(); });
     connect(Cmd_Keys_Accept, &QPushButton::clicked, this, [this] { Cmd_Keys_Accept_Click(); });
 }

@@ -28,6 +28,8 @@ class Frm_Keys : public Tl_Dialog {
     void Form_Load() override;
 
   private:
+    void Create_Widgets();
+    void Connect_Widgets();
     void Cmb_Player_Click();
     void Cmd_Keys_Accept_Click();
     void Controls_To_Table();

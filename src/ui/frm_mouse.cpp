@@ -36,29 +36,50 @@ Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     setObjectName("Frm_Mouse");
     setWindowTitle(tr("Mouse"));
     Apply_Look();
-    const QFont bold = look::Font(9.75, true);
-    auto label = [this](const QString& name, const QString& text) {
-        auto* widget = new QLabel(text, this);
-        widget->setObjectName(name);
-        return widget;
-    };
+    Create_Widgets();
+    Connect_Widgets();
+}
 
+QLabel* Frm_Mouse::Label(const QString& name, const QString& text) {
+    auto* widget = new QLabel(text, this);
+    widget->setObjectName(name);
+    return widget;
+}
+
+void Frm_Mouse::Create_Widgets() {
     QHBoxLayout* top = Make_Player_Row(this, Lbl_Player, Cmb_Player);
+    auto* halves = new QHBoxLayout;
+    halves->addLayout(Create_Button_Lines());
+    halves->addSpacing(24);
+    halves->addLayout(Create_Axes(), 1);
 
-    // Left half: one line per action, a box for each button.
+    Cmd_Mouse_Accept = new QPushButton(tr("Accept"), this);
+    Cmd_Mouse_Accept->setObjectName("Cmd_Mouse_Accept");
+    Cmd_Mouse_Accept->setFont(look::Font(9.75, true));
+    Cmd_Mouse_Accept->setAutoDefault(false);
+
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addLayout(halves);
+    page->addWidget(Cmd_Mouse_Accept);
+}
+
+// Left half: one line per action, a box for each button.
+QGridLayout* Frm_Mouse::Create_Button_Lines() {
+    const QFont bold = look::Font(9.75, true);
     auto* buttons = new QGridLayout;
     const std::array<const char*, 4> titles = {"", "L", "M", "R"};
     for (int t = 1; t <= 3; ++t) {
-        Lbl_Ttl_Button[t] = label(Control_Name("Lbl_Ttl_Button", t), tr(titles[t]));
+        Lbl_Ttl_Button[t] = Label(Control_Name("Lbl_Ttl_Button", t), tr(titles[t]));
         Lbl_Ttl_Button[t]->setFont(bold);
         Lbl_Ttl_Button[t]->setAlignment(Qt::AlignCenter);
         buttons->addWidget(Lbl_Ttl_Button[t], 0, t);
     }
+    const std::array<std::pair<std::array<QCheckBox*, Lines>*, const char*>, 3> arrays = {
+        {{&Chk_Left, "Chk_Left"}, {&Chk_Mid, "Chk_Mid"}, {&Chk_Right, "Chk_Right"}}};
     for (int i = 0; i < Lines; ++i) {
-        Lbl_Button[i] = label(Control_Name("Lbl_Button", i), tr(Button_Captions[i]));
+        Lbl_Button[i] = Label(Control_Name("Lbl_Button", i), tr(Button_Captions[i]));
         buttons->addWidget(Lbl_Button[i], i + 1, 0);
-        const std::array<std::pair<std::array<QCheckBox*, Lines>*, const char*>, 3> arrays = {
-            {{&Chk_Left, "Chk_Left"}, {&Chk_Mid, "Chk_Mid"}, {&Chk_Right, "Chk_Right"}}};
         for (int b = 0; b < 3; ++b) {
             auto* box = new QCheckBox(this);
             box->setObjectName(Control_Name(arrays[b].second, i));
@@ -68,9 +89,12 @@ Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
             buttons->addWidget(box, i + 1, b + 1, Qt::AlignCenter);
         }
     }
+    return buttons;
+}
 
-    // Right half: the flip, then each axis with its three choices and its sensitivity.
-    Lbl_Flip = label("Lbl_Flip", tr("Flip X/Y Axis"));
+// Right half: the flip, then each axis with its three choices and its sensitivity.
+QVBoxLayout* Frm_Mouse::Create_Axes() {
+    Lbl_Flip = Label("Lbl_Flip", tr("Flip X/Y Axis"));
     Chk_Flip = new QCheckBox(this);
     Chk_Flip->setObjectName("Chk_Flip");
     Chk_Flip->setAccessibleName(Lbl_Flip->text());
@@ -79,49 +103,18 @@ Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     flip->addWidget(Chk_Flip);
     flip->addStretch(1);
 
-    // Each axis's options sit in a frame of their own, so exactly one per axis is chosen.
-    auto axis = [this, &label](const char* frameName, const char* labelName, const char* optName,
-                               const std::array<const char*, 3>& captions,
-                               std::array<QLabel*, 3>& labels,
-                               std::array<QRadioButton*, 3>& options) {
-        auto* frame = new QFrame(this);
-        frame->setObjectName(frameName);
-        frame->setFrameShape(QFrame::NoFrame);
-        auto* grid = new QGridLayout(frame);
-        grid->setContentsMargins(0, 0, 0, 0);
-        for (int k = 0; k < 3; ++k) {
-            labels[k] = label(Control_Name(labelName, k), tr(captions[k]));
-            labels[k]->setParent(frame);
-            options[k] = new QRadioButton(frame);
-            options[k]->setObjectName(Control_Name(optName, k));
-            options[k]->setAccessibleName(labels[k]->text());
-            grid->addWidget(labels[k], k, 0);
-            grid->addWidget(options[k], k, 1);
-        }
-        grid->setColumnStretch(2, 1);
-        return frame;
-    };
-    auto slider = [this](const char* name) {
-        auto* widget = new QSlider(Qt::Horizontal, this);
-        widget->setObjectName(name);
-        widget->setRange(mouse::Min_Sensitivity, mouse::Max_Sensitivity);
-        widget->setSingleStep(1);
-        widget->setPageStep(5);
-        widget->setTickPosition(QSlider::TicksBelow);
-        widget->setTickInterval(5);
-        return widget;
-    };
-    Lbl_Ttl_Button[4] = label(Control_Name("Lbl_Ttl_Button", 4), tr("X - Axis"));
-    Frm_Axis_X = axis("Frm_Axis_X", "Lbl_Axis_X", "Opt_Axis_X",
-                      {"Turn Left/Right", "Strafe", "Do Nothing"}, Lbl_Axis_X, Opt_Axis_X);
-    Sld_Axis_X = slider("Sld_Axis_X");
-    Lbl_Ttl_Button[5] = label(Control_Name("Lbl_Ttl_Button", 5), tr("Y - Axis"));
-    Frm_Axis_Y = axis("Frm_Axis_Y", "Lbl_Axis_Y", "Opt_Axis_Y",
-                      {"Move Forward/Back", "Look Up/Down", "Do Nothing"}, Lbl_Axis_Y, Opt_Axis_Y);
-    Sld_Axis_Y = slider("Sld_Axis_Y");
+    Lbl_Ttl_Button[4] = Label(Control_Name("Lbl_Ttl_Button", 4), tr("X - Axis"));
+    Frm_Axis_X = Create_Axis("Frm_Axis_X", "Lbl_Axis_X", "Opt_Axis_X",
+                             {"Turn Left/Right", "Strafe", "Do Nothing"}, Lbl_Axis_X, Opt_Axis_X);
+    Sld_Axis_X = Create_Slider("Sld_Axis_X");
+    Lbl_Ttl_Button[5] = Label(Control_Name("Lbl_Ttl_Button", 5), tr("Y - Axis"));
+    Frm_Axis_Y =
+        Create_Axis("Frm_Axis_Y", "Lbl_Axis_Y", "Opt_Axis_Y",
+                    {"Move Forward/Back", "Look Up/Down", "Do Nothing"}, Lbl_Axis_Y, Opt_Axis_Y);
+    Sld_Axis_Y = Create_Slider("Sld_Axis_Y");
     Sld_Axis_X->setAccessibleName(tr("X axis sensitivity"));
     Sld_Axis_Y->setAccessibleName(tr("Y axis sensitivity"));
-    for (int t : {4, 5}) Lbl_Ttl_Button[t]->setFont(bold);
+    for (int t : {4, 5}) Lbl_Ttl_Button[t]->setFont(look::Font(9.75, true));
 
     auto* right = new QVBoxLayout;
     right->addLayout(flip);
@@ -133,22 +126,44 @@ Frm_Mouse::Frm_Mouse(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     right->addWidget(Frm_Axis_Y);
     right->addWidget(Sld_Axis_Y);
     right->addStretch(1);
+    return right;
+}
 
-    auto* halves = new QHBoxLayout;
-    halves->addLayout(buttons);
-    halves->addSpacing(24);
-    halves->addLayout(right, 1);
+// An axis's options sit in a frame of their own, so exactly one per axis is chosen.
+QFrame* Frm_Mouse::Create_Axis(const char* frameName, const char* labelName, const char* optName,
+                               const std::array<const char*, 3>& captions,
+                               std::array<QLabel*, 3>& labels,
+                               std::array<QRadioButton*, 3>& options) {
+    auto* frame = new QFrame(this);
+    frame->setObjectName(frameName);
+    frame->setFrameShape(QFrame::NoFrame);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(0, 0, 0, 0);
+    for (int k = 0; k < 3; ++k) {
+        labels[k] = Label(Control_Name(labelName, k), tr(captions[k]));
+        labels[k]->setParent(frame);
+        options[k] = new QRadioButton(frame);
+        options[k]->setObjectName(Control_Name(optName, k));
+        options[k]->setAccessibleName(labels[k]->text());
+        grid->addWidget(labels[k], k, 0);
+        grid->addWidget(options[k], k, 1);
+    }
+    grid->setColumnStretch(2, 1);
+    return frame;
+}
 
-    Cmd_Mouse_Accept = new QPushButton(tr("Accept"), this);
-    Cmd_Mouse_Accept->setObjectName("Cmd_Mouse_Accept");
-    Cmd_Mouse_Accept->setFont(bold);
-    Cmd_Mouse_Accept->setAutoDefault(false);
+QSlider* Frm_Mouse::Create_Slider(const char* name) {
+    auto* widget = new QSlider(Qt::Horizontal, this);
+    widget->setObjectName(name);
+    widget->setRange(mouse::Min_Sensitivity, mouse::Max_Sensitivity);
+    widget->setSingleStep(1);
+    widget->setPageStep(5);
+    widget->setTickPosition(QSlider::TicksBelow);
+    widget->setTickInterval(5);
+    return widget;
+}
 
-    auto* page = new QVBoxLayout(this);
-    page->addLayout(top);
-    page->addLayout(halves);
-    page->addWidget(Cmd_Mouse_Accept);
-
+void Frm_Mouse::Connect_Widgets() {
     connect(Cmb_Player, &QComboBox::currentIndexChanged, this, [this] { Cmb_Player_Click(); });
     connect(Cmd_Mouse_Accept, &QPushButton::clicked, this, [this] { Cmd_Mouse_Accept_Click(); });
 }

@@ -10,10 +10,12 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QVBoxLayout;
 
 namespace tl {
 
@@ -32,6 +34,16 @@ class Frm_Mouse : public Tl_Dialog {
     void Form_Load() override;
 
   private:
+    void Create_Widgets();
+    QGridLayout* Create_Button_Lines();
+    QVBoxLayout* Create_Axes();
+    QFrame* Create_Axis(const char* frameName, const char* labelName, const char* optName,
+                        const std::array<const char*, 3>& captions, std::array<QLabel*, 3>& labels,
+                        std::array<QRadioButton*, 3>& options);
+    QSlider* Create_Slider(const char* name);
+    QLabel* Label(const QString& name, const QString& text);
+    void Connect_Widgets();
+
     void Cmb_Player_Click();
     void Cmd_Mouse_Accept_Click();
     void Controls_To_Table();

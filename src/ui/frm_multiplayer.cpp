@@ -48,17 +48,34 @@ Frm_MultiPlayer::Frm_MultiPlayer(Mdl_TL& store, Status_Labels& labels, QWidget* 
     setObjectName(QStringLiteral("Frm_MultiPlayer"));
     setWindowTitle(tr("Multiplayer"));
     Apply_Look();
+    Create_Widgets();
+    Connect_Widgets();
+}
 
+void Frm_MultiPlayer::Create_Widgets() {
     Txt_IP = Box("Txt_IP", false, this);
     Lst_Ip = new QListWidget(this);
     Lst_Ip->setObjectName(QStringLiteral("Lst_Ip"));
-    // A click, or a choice made with the keys; a mere focus change selects nothing.
-    connect(Lst_Ip, &QListWidget::itemClicked, this, &Frm_MultiPlayer::Lst_Ip_Click);
-    connect(Lst_Ip, &QListWidget::itemSelectionChanged, this, [this] {
-        const QList<QListWidgetItem*> selected = Lst_Ip->selectedItems();
-        if (!selected.isEmpty()) Lst_Ip_Click(selected.first());
-    });
+    QGridLayout* rules = Create_Rules();
 
+    auto* addresses = new QVBoxLayout;
+    addresses->addWidget(Txt_IP);
+    addresses->addWidget(Lst_Ip, 1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(addresses);
+    columns->addLayout(rules);
+
+    Cmd_Accept = new QPushButton(tr("Accept"), this);
+    Cmd_Accept->setObjectName(QStringLiteral("Cmd_Accept"));
+    Cmd_Accept->setFont(look::Font(9.75, true));
+
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(columns);
+    page->addWidget(Cmd_Accept);
+}
+
+// The right-hand column: the game rules, character, names and start options.
+QGridLayout* Frm_MultiPlayer::Create_Rules() {
     const char* const captions[9] = {
         "End Games after Time", "End Games after Kills", "Maximum Players", "Character",
         "Default Game",         "Player Name",           "Start Options",   "Friendly Fire",
@@ -76,7 +93,6 @@ Frm_MultiPlayer::Frm_MultiPlayer(Mdl_TL& store, Status_Labels& labels, QWidget* 
     Txt_Char->setEnabled(false);
     Cmb_Char = new QComboBox(this);
     Cmb_Char->setObjectName(QStringLiteral("Cmb_Char"));
-    connect(Cmb_Char, &QComboBox::activated, this, &Frm_MultiPlayer::Cmb_Char_Click);
     Txt_Game = Box("Txt_Game", false, this);
     Txt_Name = Box("Txt_Name", false, this);
     Chk_Friendly = Tick("Chk_Friendly", this);
@@ -106,22 +122,18 @@ Frm_MultiPlayer::Frm_MultiPlayer(Mdl_TL& store, Status_Labels& labels, QWidget* 
     grid->addWidget(Txt_Start, 7, 3);
     grid->setColumnMinimumWidth(2, look::Twips_X(615, this));
     grid->setColumnMinimumWidth(3, look::Twips_X(2000, this));
+    return grid;
+}
 
-    auto* addresses = new QVBoxLayout;
-    addresses->addWidget(Txt_IP);
-    addresses->addWidget(Lst_Ip, 1);
-    auto* columns = new QHBoxLayout;
-    columns->addLayout(addresses);
-    columns->addLayout(grid);
-
-    Cmd_Accept = new QPushButton(tr("Accept"), this);
-    Cmd_Accept->setObjectName(QStringLiteral("Cmd_Accept"));
-    Cmd_Accept->setFont(look::Font(9.75, true));
+void Frm_MultiPlayer::Connect_Widgets() {
+    // A click, or a choice made with the keys; a mere focus change selects nothing.
+    connect(Lst_Ip, &QListWidget::itemClicked, this, &Frm_MultiPlayer::Lst_Ip_Click);
+    connect(Lst_Ip, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = Lst_Ip->selectedItems();
+        if (!selected.isEmpty()) Lst_Ip_Click(selected.first());
+    });
+    connect(Cmb_Char, &QComboBox::activated, this, &Frm_MultiPlayer::Cmb_Char_Click);
     connect(Cmd_Accept, &QPushButton::clicked, this, &Frm_MultiPlayer::Cmd_Accept_Click);
-
-    auto* page = new QVBoxLayout(this);
-    page->addLayout(columns);
-    page->addWidget(Cmd_Accept);
 }
 
 void Frm_MultiPlayer::Form_Load() {

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -28,6 +29,9 @@ class Frm_MultiPlayer : public Tl_Dialog {
     void Escape_Step() override;
 
   private:
+    void Create_Widgets();
+    QGridLayout* Create_Rules();
+    void Connect_Widgets();
     void Lst_Ip_Click(QListWidgetItem* item);
     void Cmb_Char_Click(int index);
     void Cmd_Accept_Click();

@@ -70,7 +70,24 @@ Frm_Options::Frm_Options(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     setObjectName(QStringLiteral("Frm_Options"));
     setWindowTitle(tr("Options"));
     Apply_Look();
+    Create_Widgets();
+    Connect_Widgets();
+}
 
+void Frm_Options::Create_Widgets() {
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(Create_Sound_Column());
+    columns->addSpacing(look::Twips_X(240, this));
+    columns->addLayout(Create_Options_Column());
+    Cmd_Accept = new QPushButton(tr("Accept"), this);
+    Cmd_Accept->setObjectName(QStringLiteral("Cmd_Accept"));
+    Cmd_Accept->setFont(look::Font(9.75, true));
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(columns);
+    page->addWidget(Cmd_Accept);
+}
+
+QGridLayout* Frm_Options::Create_Sound_Column() {
     auto* left = new QGridLayout;
     Lbl_Sound[7] = Heading(tr("Sound"), this);
     Lbl_Sound[7]->setObjectName(Control_Name("Lbl_Sound", 7));
@@ -85,8 +102,6 @@ Frm_Options::Frm_Options(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
         left->addWidget(Lbl_Sound[i], i + 1, 0);
         left->addWidget(Txt_Sound[i], i + 1, 1);
         left->addWidget(Sld_Sound[i], i + 1, 2);
-        // Programmatic positions are set under a signal blocker, so this is the user's move.
-        connect(Sld_Sound[i], &QSlider::valueChanged, this, [this, i] { Sld_Sound_Scroll(i); });
     }
     left->setRowMinimumHeight(Volumes + 1, look::Twips_Y(240, this));
     Lbl_Gamma = new QLabel(tr("Gamma"), this);
@@ -100,8 +115,10 @@ Frm_Options::Frm_Options(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     left->addWidget(Sld_Gamma, Volumes + 2, 2);
     left->setRowStretch(Volumes + 3, 1);
     left->setColumnMinimumWidth(2, look::Twips_X(1800, this));
-    connect(Sld_Gamma, &QSlider::valueChanged, this, &Frm_Options::Sld_Gamma_Scroll);
+    return left;
+}
 
+QGridLayout* Frm_Options::Create_Options_Column() {
     auto* right = new QGridLayout;
     Lbl_Options[0] = Heading(tr("Options"), this);
     Lbl_Options[0]->setObjectName(Control_Name("Lbl_Options", 0));
@@ -121,19 +138,15 @@ Frm_Options::Frm_Options(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
         right->addWidget(caption, i + 1, 0);
         right->addWidget(Chk_Options[i], i + 1, 1, Qt::AlignRight);
     }
+    return right;
+}
 
-    Cmd_Accept = new QPushButton(tr("Accept"), this);
-    Cmd_Accept->setObjectName(QStringLiteral("Cmd_Accept"));
-    Cmd_Accept->setFont(look::Font(9.75, true));
+void Frm_Options::Connect_Widgets() {
+    // Programmatic positions are set under a signal blocker, so these are the user's moves.
+    for (int i = 0; i < Volumes; ++i)
+        connect(Sld_Sound[i], &QSlider::valueChanged, this, [this, i] { Sld_Sound_Scroll(i); });
+    connect(Sld_Gamma, &QSlider::valueChanged, this, &Frm_Options::Sld_Gamma_Scroll);
     connect(Cmd_Accept, &QPushButton::clicked, this, &Frm_Options::Cmd_Accept_Click);
-
-    auto* columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addSpacing(look::Twips_X(240, this));
-    columns->addLayout(right);
-    auto* page = new QVBoxLayout(this);
-    page->addLayout(columns);
-    page->addWidget(Cmd_Accept);
 }
 
 void Frm_Options::Form_Load() {

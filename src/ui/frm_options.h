@@ -7,6 +7,7 @@
 #include "ui/options_rules.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,6 +29,10 @@ class Frm_Options : public Tl_Dialog {
     void Form_Load() override;
 
   private:
+    void Create_Widgets();
+    QGridLayout* Create_Sound_Column();
+    QGridLayout* Create_Options_Column();
+    void Connect_Widgets();
     void Sld_Sound_Scroll(int index);
     void Sld_Gamma_Scroll();
     void Cmd_Accept_Click();

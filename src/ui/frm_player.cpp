@@ -37,48 +37,53 @@ Frm_Player::Frm_Player(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     setObjectName("Frm_Player");
     setWindowTitle(tr("Player"));
     Apply_Look();
+    Create_Widgets();
+    Connect_Widgets();
+}
 
-    const QFont bold = look::Font(9.75, true);
-    auto label = [this, &bold](const char* name, const QString& text) {
-        auto* widget = new QLabel(text, this);
-        widget->setObjectName(name);
-        widget->setFont(bold);
-        return widget;
-    };
-    auto button = [this, &bold](const char* name, const QString& text) {
-        auto* widget = new QPushButton(text, this);
-        widget->setObjectName(name);
-        widget->setFont(bold);
-        widget->setAutoDefault(false);
-        return widget;
-    };
-    auto combo = [this](const char* name) {
-        // Not editable: only a name from the list, which has a key, can reach the buttons.
-        auto* widget = new QComboBox(this);
-        widget->setObjectName(name);
-        widget->setEditable(false);
-        widget->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        widget->setMinimumContentsLength(16);
-        return widget;
-    };
+QLabel* Frm_Player::Label(const char* name, const QString& text) {
+    auto* widget = new QLabel(text, this);
+    widget->setObjectName(name);
+    widget->setFont(look::Font(9.75, true));
+    return widget;
+}
 
-    Lbl_Player = label("Lbl_Player", tr("Player"));
-    Cmb_Player = combo("Cmb_Player");
-    Cmd_Default = Keep_Room(button("Cmd_Default", tr("Set Default")));
-    Cmd_New = button("Cmd_New", tr("New"));
+QPushButton* Frm_Player::Button(const char* name, const QString& text) {
+    auto* widget = new QPushButton(text, this);
+    widget->setObjectName(name);
+    widget->setFont(look::Font(9.75, true));
+    widget->setAutoDefault(false);
+    return widget;
+}
+
+QComboBox* Frm_Player::Combo(const char* name) {
+    // Not editable: only a name from the list, which has a key, can reach the buttons.
+    auto* widget = new QComboBox(this);
+    widget->setObjectName(name);
+    widget->setEditable(false);
+    widget->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    widget->setMinimumContentsLength(16);
+    return widget;
+}
+
+void Frm_Player::Create_Widgets() {
+    Lbl_Player = Label("Lbl_Player", tr("Player"));
+    Cmb_Player = Combo("Cmb_Player");
+    Cmd_Default = Keep_Room(Button("Cmd_Default", tr("Set Default")));
+    Cmd_New = Button("Cmd_New", tr("New"));
     Txt_New = Keep_Room(new QLineEdit(this));
     Txt_New->setObjectName("Txt_New");
-    Cmd_Delete = Keep_Room(button("Cmd_Delete", tr("Delete")));
-    Lbl_Key = Keep_Room(label("Lbl_Key", tr("Keys")));
-    Cmb_Keys = Keep_Room(combo("Cmb_Keys"));
-    Lbl_Mouse = Keep_Room(label("Lbl_Mouse", tr("Mouse")));
-    Cmb_Mouse = Keep_Room(combo("Cmb_Mouse"));
-    Lbl_JoyStick = Keep_Room(label("Lbl_JoyStick", tr("JoyStick")));
-    Cmb_JoyStick = Keep_Room(combo("Cmb_JoyStick"));
-    Cmd_Create = Keep_Room(button("Cmd_Create", tr("Create")));
-    Cmd_Accept = button("Cmd_Accept", tr("Accept"));
-    Cmd_Export = button("Cmd_Export", tr("Export\u2026"));
-    Cmd_Import = button("Cmd_Import", tr("Import\u2026"));
+    Cmd_Delete = Keep_Room(Button("Cmd_Delete", tr("Delete")));
+    Lbl_Key = Keep_Room(Label("Lbl_Key", tr("Keys")));
+    Cmb_Keys = Keep_Room(Combo("Cmb_Keys"));
+    Lbl_Mouse = Keep_Room(Label("Lbl_Mouse", tr("Mouse")));
+    Cmb_Mouse = Keep_Room(Combo("Cmb_Mouse"));
+    Lbl_JoyStick = Keep_Room(Label("Lbl_JoyStick", tr("JoyStick")));
+    Cmb_JoyStick = Keep_Room(Combo("Cmb_JoyStick"));
+    Cmd_Create = Keep_Room(Button("Cmd_Create", tr("Create")));
+    Cmd_Accept = Button("Cmd_Accept", tr("Accept"));
+    Cmd_Export = Button("Cmd_Export", tr("Export\u2026"));
+    Cmd_Import = Button("Cmd_Import", tr("Import\u2026"));
 
     for (QLabel* source : {Lbl_Key, Lbl_Mouse, Lbl_JoyStick})
         source->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -110,7 +115,9 @@ Frm_Player::Frm_Player(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     Cmd_Default->hide();
     Txt_New->hide();
     Show_New_Player_Controls(false);
+}
 
+void Frm_Player::Connect_Widgets() {
     connect(Cmb_Player, &QComboBox::currentIndexChanged, this, [this] { Cmb_Player_Click(); });
     connect(Cmd_Default, &QPushButton::clicked, this, [this] { Cmd_Default_Click(); });
     connect(Cmd_Delete, &QPushButton::clicked, this, [this] { Cmd_Delete_Click(); });

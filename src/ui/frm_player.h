@@ -27,6 +27,11 @@ class Frm_Player : public Tl_Dialog {
     void Escape_Step() override { Hide_Step(); }
 
   private:
+    void Create_Widgets();
+    void Connect_Widgets();
+    QLabel* Label(const char* name, const QString& text);
+    QPushButton* Button(const char* name, const QString& text);
+    QComboBox* Combo(const char* name);
     void Fill();
     void Cmb_Player_Click();
     void Cmd_Default_Click();

@@ -68,50 +68,17 @@ Frm_Taunts::Frm_Taunts(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     setObjectName(QStringLiteral("Frm_Taunts"));
     setWindowTitle(tr("Taunts"));
     Apply_Look();
-    const QFont bold = look::Font(9.75, true);
+    Create_Widgets();
+    Connect_Widgets();
+}
 
-    auto* grid = new QGridLayout;
-    const char* const headings[] = {"Play", "Change", "Text/File", "T"};
-    for (int h = 0; h < 4; ++h) {
-        QLabel*& heading = Lbl_Text[Rows + h];
-        heading = new QLabel(tr(headings[h]), this);
-        heading->setObjectName(Control_Name("Lbl_Text", Rows + h));
-        heading->setFrameStyle(QFrame::Box | QFrame::Plain);
-        heading->setAlignment(Qt::AlignCenter);
-        heading->setFont(bold);
-        grid->addWidget(heading, 0, h + 1);
-    }
-    for (int i = 0; i < Rows; ++i) {
-        Lbl_Text[i] = new QLabel(tr("Taunt %1").arg(i + 1), this);
-        Lbl_Text[i]->setObjectName(Control_Name("Lbl_Text", i));
-        Txt_Access[i] = new QLineEdit(this);
-        Txt_Access[i]->setObjectName(Control_Name("Txt_Access", i));
-        Txt_Key[i] = new QLineEdit(this);
-        Txt_Key[i]->setObjectName(Control_Name("Txt_Key", i));
-        Txt_File[i] = new QLineEdit(this);
-        Txt_File[i]->setObjectName(Control_Name("Txt_File", i));
-        Txt_File[i]->setMinimumWidth(look::Twips_X(2400, this));
-        Txt_File[i]->installEventFilter(new Click_Watch([this, i] { Txt_File_Click(i); }, this));
-        Chk_Text[i] = new QCheckBox(this);
-        Chk_Text[i]->setObjectName(Control_Name("Chk_Text", i));
-        connect(Chk_Text[i], &QCheckBox::toggled, this, [this, i] { Chk_Text_Click(i); });
-        for (QLineEdit* key : {Txt_Access[i], Txt_Key[i]}) {
-            QPalette palette = key->palette();
-            palette.setColor(QPalette::Base, Text_Row_Colour);
-            key->setPalette(palette);
-            key->setMinimumWidth(look::Twips_X(1000, this));
-        }
-        grid->addWidget(Lbl_Text[i], i + 1, 0);
-        grid->addWidget(Txt_Access[i], i + 1, 1);
-        grid->addWidget(Txt_Key[i], i + 1, 2);
-        grid->addWidget(Txt_File[i], i + 1, 3);
-        grid->addWidget(Chk_Text[i], i + 1, 4, Qt::AlignCenter);
-    }
+void Frm_Taunts::Create_Widgets() {
+    const QFont bold = look::Font(9.75, true);
+    QGridLayout* grid = Create_Rows();
 
     Fle_Wav = new QListWidget(this);
     Fle_Wav->setObjectName(QStringLiteral("Fle_Wav"));
     Fle_Wav->setMinimumWidth(look::Twips_X(2400, this));
-    connect(Fle_Wav, &QListWidget::itemDoubleClicked, this, &Frm_Taunts::Fle_Wav_DblClick);
     Lbl_Wav_Note = new QLabel(this);
     Lbl_Wav_Note->setObjectName(QStringLiteral("Lbl_Wav_Note"));
     Lbl_Wav_Note->setWordWrap(true);
@@ -119,7 +86,6 @@ Frm_Taunts::Frm_Taunts(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     Cmd_Play = new QPushButton(tr("Play"), this);
     Cmd_Play->setObjectName(QStringLiteral("Cmd_Play"));
     Cmd_Play->setFont(bold);
-    connect(Cmd_Play, &QPushButton::clicked, this, &Frm_Taunts::Cmd_Play_Click);
     auto* listColumn = new QVBoxLayout;
     listColumn->addWidget(Fle_Wav, 1);
     listColumn->addWidget(Lbl_Wav_Note);
@@ -135,12 +101,61 @@ Frm_Taunts::Frm_Taunts(Mdl_TL& store, Status_Labels& labels, QWidget* parent)
     Cmd_Accept = new QPushButton(tr("Accept"), this);
     Cmd_Accept->setObjectName(QStringLiteral("Cmd_Accept"));
     Cmd_Accept->setFont(bold);
-    connect(Cmd_Accept, &QPushButton::clicked, this, &Frm_Taunts::Cmd_Accept_Click);
 
     auto* page = new QVBoxLayout(this);
     page->addLayout(grid);
     page->addWidget(Cmd_Accept);
     Show_List(false);
+}
+
+// The headings and one row per taunt: its two keys, its text or file, and the "T" box.
+QGridLayout* Frm_Taunts::Create_Rows() {
+    auto* grid = new QGridLayout;
+    const char* const headings[] = {"Play", "Change", "Text/File", "T"};
+    for (int h = 0; h < 4; ++h) {
+        QLabel*& heading = Lbl_Text[Rows + h];
+        heading = new QLabel(tr(headings[h]), this);
+        heading->setObjectName(Control_Name("Lbl_Text", Rows + h));
+        heading->setFrameStyle(QFrame::Box | QFrame::Plain);
+        heading->setAlignment(Qt::AlignCenter);
+        heading->setFont(look::Font(9.75, true));
+        grid->addWidget(heading, 0, h + 1);
+    }
+    for (int i = 0; i < Rows; ++i) {
+        Lbl_Text[i] = new QLabel(tr("Taunt %1").arg(i + 1), this);
+        Lbl_Text[i]->setObjectName(Control_Name("Lbl_Text", i));
+        Txt_Access[i] = new QLineEdit(this);
+        Txt_Access[i]->setObjectName(Control_Name("Txt_Access", i));
+        Txt_Key[i] = new QLineEdit(this);
+        Txt_Key[i]->setObjectName(Control_Name("Txt_Key", i));
+        Txt_File[i] = new QLineEdit(this);
+        Txt_File[i]->setObjectName(Control_Name("Txt_File", i));
+        Txt_File[i]->setMinimumWidth(look::Twips_X(2400, this));
+        Chk_Text[i] = new QCheckBox(this);
+        Chk_Text[i]->setObjectName(Control_Name("Chk_Text", i));
+        for (QLineEdit* key : {Txt_Access[i], Txt_Key[i]}) {
+            QPalette palette = key->palette();
+            palette.setColor(QPalette::Base, Text_Row_Colour);
+            key->setPalette(palette);
+            key->setMinimumWidth(look::Twips_X(1000, this));
+        }
+        grid->addWidget(Lbl_Text[i], i + 1, 0);
+        grid->addWidget(Txt_Access[i], i + 1, 1);
+        grid->addWidget(Txt_Key[i], i + 1, 2);
+        grid->addWidget(Txt_File[i], i + 1, 3);
+        grid->addWidget(Chk_Text[i], i + 1, 4, Qt::AlignCenter);
+    }
+    return grid;
+}
+
+void Frm_Taunts::Connect_Widgets() {
+    for (int i = 0; i < Rows; ++i) {
+        Txt_File[i]->installEventFilter(new Click_Watch([this, i] { Txt_File_Click(i); }, this));
+        connect(Chk_Text[i], &QCheckBox::toggled, this, [this, i] { Chk_Text_Click(i); });
+    }
+    connect(Fle_Wav, &QListWidget::itemDoubleClicked, this, &Frm_Taunts::Fle_Wav_DblClick);
+    connect(Cmd_Play, &QPushButton::clicked, this, &Frm_Taunts::Cmd_Play_Click);
+    connect(Cmd_Accept, &QPushButton::clicked, this, &Frm_Taunts::Cmd_Accept_Click);
 }
 
 void Frm_Taunts::Form_Load() {

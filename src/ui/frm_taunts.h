@@ -8,6 +8,7 @@
 #include "ui/dialog_rule.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -39,6 +40,9 @@ class Frm_Taunts : public Tl_Dialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void Create_Widgets();
+    QGridLayout* Create_Rows();
+    void Connect_Widgets();
     void Chk_Text_Click(int index);
     void Txt_File_Click(int index);
     void Fle_Wav_DblClick(QListWidgetItem* item);
