@@ -32,26 +32,37 @@ class Memory {
     std::vector<std::pair<Setting_Table*, Setting_Table>> tables_;
 };
 
+Save_Questions g_questions;
+
 Status Unknown_Table() {
     return Status::Failure("TLConfig tried to save a table that has no key; nothing was written.");
 }
 
 }  // namespace
 
+Save_Questions Set_Save_Questions(Save_Questions questions) {
+    return std::exchange(g_questions, std::move(questions));
+}
+
 Status Save_Action(Mdl_TL& store, Tables tables, const std::function<Status()>& action) {
-    const Memory before(store, tables);
-    Status status;
-    {
-        Scope scope(store.Reg());
-        status = action();
-        if (status) status = scope.Commit();
+    for (;;) {
+        const Memory before(store, tables);
+        Status status;
+        {
+            Scope scope(store.Reg());
+            status = action();
+            if (status) status = scope.Commit();
+        }
+        if (status) return status;
+        before.Put_Back(store);
+        // When the file itself cannot be read, the store sees no players at all and its refusals
+        // would blame a missing player; the read problem is the one to tell.
+        if (Status read = store.Reg().Read_Status(); !read) return read;
+        if (status.cause != Status::Cause::Wine_Running || !g_questions.waitForWine) return status;
+        // Wine writes its copy of the file when it quits: the action runs again on that one.
+        if (!g_questions.waitForWine(status))
+            return Status::Failure(status.message, Status::Cause::Cancelled);
     }
-    if (status) return status;
-    before.Put_Back(store);
-    // When the file itself cannot be read, the store sees no players at all and its refusals
-    // would blame a missing player; the read problem is the one to tell.
-    if (Status read = store.Reg().Read_Status(); !read) return read;
-    return status;
 }
 
 Status Save_Tables(Mdl_TL& store, Tables tables, const std::function<void()>& fill) {

@@ -8,8 +8,9 @@ namespace tl {
 // The outcome of an action that may fail: what failed, where, and what to do about it.
 struct [[nodiscard]] Status {
     // What kind of failure, for callers that can do something about one kind: a refusal
-    // because Wine runs for the prefix can be waited out.
-    enum class Cause { Other, Wine_Running };
+    // because Wine runs for the prefix can be waited out; one the player chose (giving up the
+    // wait) needs no message.
+    enum class Cause { Other, Wine_Running, Cancelled };
 
     bool ok = true;
     std::string message;

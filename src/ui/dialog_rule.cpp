@@ -65,6 +65,8 @@ void Tl_Dialog::Apply_Look() {
 
 bool Tl_Dialog::Report(const Status& status, const QString& action) {
     if (status.ok) return true;
+    // The player gave the save up (while it waited for Wine): they know.
+    if (status.cause == Status::Cause::Cancelled) return false;
     Messages::error(this, action,
                     tr("%1 failed.\n\n%2\n\nNothing was written; your changes are still here, so "
                        "you can try again.")

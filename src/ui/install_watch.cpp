@@ -8,6 +8,7 @@
 #include "store/catalogue.h"
 #include "store/registry.h"
 #include "ui/notice_area.h"
+#include "ui/save_wait.h"
 
 namespace tl {
 
@@ -40,6 +41,11 @@ Install_Watch::Install_Watch(QWidget* mainWindow, Mdl_TL& store, std::function<v
     connect(&timer_, &QTimer::timeout, this, &Install_Watch::Check_Now);
     timer_.start(Poll_Ms);
     Check_Now();
+    previousQuestions_ = Set_Save_Questions(Window_Questions(mainWindow_, store_));
+}
+
+Install_Watch::~Install_Watch() {
+    Set_Save_Questions(std::move(previousQuestions_));
 }
 
 void Install_Watch::Watch_Paths() {

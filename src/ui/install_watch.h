@@ -8,6 +8,7 @@
 #include <string>
 
 #include "store/hive_file.h"
+#include "store/saving.h"
 #include "store/wine_server.h"
 
 class QWidget;
@@ -37,7 +38,9 @@ class Install_Watch : public QObject {
     // Looks at once, then every Poll_Ms, at the install the store is on now: the player may
     // point it at another one. Without a prefix (a registry file of its own) there is no Wine to
     // look for. `refresh` is the main window's Refresh.
+    // While it lives, a save that meets a running Wine offers to wait (Window_Questions).
     Install_Watch(QWidget* mainWindow, Mdl_TL& store, std::function<void()> refresh);
+    ~Install_Watch() override;
 
     // Looks for Wine now, without waiting for the next tick.
     void Check_Now();
@@ -64,6 +67,7 @@ class Install_Watch : public QObject {
     QTimer timer_;
     Wineserver_Check last_;
     QFileSystemWatcher files_;
+    Save_Questions previousQuestions_;
     hive_file::Stamp shown_;  // the file as the window last showed it, or saved it
     bool changed_ = false;    // by another program, since the window last showed it
 };

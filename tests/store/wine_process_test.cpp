@@ -13,7 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "store/catalogue.h"
 #include "store/registry.h"
+#include "store/saving.h"
 #include "store/wine_server.h"
 #include "support/stand_in_wineserver.h"
 #include "support/test_support.h"
@@ -221,6 +223,68 @@ TEST_F(Wine_Process_Test, StoreRefusesUntilTheServerEnds) {
     EXPECT_TRUE(registry.Last_Status()) << registry.Last_Status().message;
     EXPECT_EQ(registry.ReadStringValue(HKEY_LOCAL_MACHINE, Key, "Install Path", ""),
               "D:\\Tolvane\\");
+}
+
+// The store's one save call hands a refusal because Wine runs to the window's question: once
+// Wine has quit the action runs again from the start, on the file Wine left; given up, the
+// failure says so and nothing was written.
+TEST_F(Wine_Process_Test, SaveActionWaitsWhenAskedTo) {
+    const std::string file =
+        Copy_Fixture("win64-tolvane-default-system.reg", prefix + "/system.reg");
+    const std::string before = Read_File(file);
+    Registry registry(file);
+    registry.Set_Commit_Guard(Make_Wine_Guard(prefix));
+    Mdl_TL store(registry);
+    int runs = 0;
+    const auto action = [&] {
+        ++runs;
+        registry.WriteStringValue(HKEY_LOCAL_MACHINE, Key, "Install Path", "D:\\Waited\\");
+        return Status::Success();
+    };
+    struct Case {
+        const char* what;
+        bool asked;  // whether the window's question is set
+        bool waits;  // its answer
+        bool saved;
+        Status::Cause cause;
+        int runs;
+    };
+    const Case cases[] = {
+        {"no question set (the command line)", false, false, false, Status::Cause::Wine_Running, 1},
+        {"the player gives up", true, false, false, Status::Cause::Cancelled, 1},
+        {"Wine quits while the player waits", true, true, true, Status::Cause::Other, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write_File(file, before);
+        Stand_In_Wineserver server(Elsewhere());
+        ASSERT_TRUE(server.started());
+        int asked = 0;
+        Save_Questions questions;
+        if (c.asked)
+            questions.waitForWine = [&](const Status& refusal) {
+                ++asked;
+                EXPECT_EQ(refusal.cause, Status::Cause::Wine_Running);
+                if (c.waits) server.Stop();
+                return c.waits;
+            };
+        const Save_Questions previous = Set_Save_Questions(questions);
+        runs = 0;
+        const Status status = Save_Action(store, {}, action);
+        Set_Save_Questions(previous);
+
+        EXPECT_EQ(status.ok, c.saved) << status.message;
+        if (!c.saved) {
+            EXPECT_EQ(status.cause, c.cause);
+            EXPECT_NE(status.message.find("running in the Wine install"), std::string::npos);
+            EXPECT_EQ(Read_File(file), before);
+        }
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(Registry(file).ReadStringValue(HKEY_LOCAL_MACHINE, Key, "Install Path", "") ==
+                      "D:\\Waited\\",
+                  c.saved);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The main window on a Wine prefix: a running Wine is told at once, in the notice window below
-// it, without blocking anything, and the notice goes when Wine ends. A process named like a
-// wineserver, working in the prefix's server folder under a TMPDIR of its own, stands in for
-// Wine.
+// it, without blocking anything, and the notice goes when Wine ends; a save that meets it waits
+// for it to quit, if the player wants, and goes through then; a change made on disk by another
+// program is told. A process named like a wineserver, working in the prefix's server folder
+// under a TMPDIR of its own, stands in for Wine.
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "store/catalogue.h"
@@ -15,6 +21,7 @@
 #include "store/wine_server.h"
 #include "support/stand_in_wineserver.h"
 #include "support/test_support.h"
+#include "ui/dialog_rule.h"
 #include "ui/frm_main.h"
 #include "ui/install_watch.h"
 #include "ui/messages.h"
@@ -50,6 +57,14 @@ struct Prefix_World {
         return QTest::qWaitForWindowActive(window.get());
     }
 
+    // Opens a dialog from its button on the main window; null when it did not come up.
+    Tl_Dialog* Open(const char* button, const char* form) const {
+        QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
+        Tl_Dialog* dialog = window->Host().Loaded(QString::fromLatin1(form));
+        if (!dialog || !QTest::qWaitForWindowActive(dialog)) return nullptr;
+        return dialog;
+    }
+
     Notice_Area& Notices() const { return Notices_Of(window.get()); }
     bool Wine_Notice() const { return Notices().Has_Notice(Install_Watch::Wine_Notice); }
 
@@ -77,6 +92,17 @@ bool Write_Elsewhere(const std::string& file, const std::string& text) {
     Scope scope(other);
     other.WriteStringValue(HKEY_LOCAL_MACHINE, Ip_Key, "Server Address", text);
     return bool(scope.Commit());
+}
+
+std::string Address_On_Disk(const std::string& file) {
+    Registry other(file);
+    return other.ReadStringValue(HKEY_LOCAL_MACHINE, Ip_Key, "Server Address", "<missing>");
+}
+
+// Runs `step` in `ms`, from the event loop: a save that waits runs an event loop of its own
+// inside the click that started it. Steps still pending when `scope` goes never run.
+void Later(const QObject& scope, int ms, std::function<void()> step) {
+    QTimer::singleShot(ms, &scope, std::move(step));
 }
 
 // Comes within this time of Wine starting or ending: two looks, and some slack.
@@ -168,6 +194,149 @@ class Tst_Install_Watch : public QObject {
         server.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!world.Wine_Notice(), Notice_Timeout_Ms);
         QVERIFY(world.Notices().Has_Notice(Install_Watch::File_Notice));
+    }
+
+    // The dialog offers to save when Wine has quit; waiting, it is greyed with a busy bar and
+    // the reason, and the save goes through by itself once Wine has ended, with the dialog's
+    // input, and the dialog closes as its Accept would.
+    void Save_Waits_For_Wine_Then_Goes_Through() {
+        Prefix_World world;
+        auto server = std::make_unique<Stand_In_Wineserver>(world.Server_Folder());
+        QVERIFY(server->started());
+        QVERIFY(world.Start());
+        const QObject steps;
+        QPointer<Tl_Dialog> dialog = world.Open("Cmd_MultiPlayer", "Frm_MultiPlayer");
+        QVERIFY(dialog);
+        auto* ip = dialog->findChild<QLineEdit*>("Txt_IP");
+        auto* accept = dialog->findChild<QPushButton*>("Cmd_Accept");
+        ip->setText("9.9.9.9");
+        const std::string before = Address_On_Disk(world.file);
+
+        struct {
+            bool offered = false, greyed = false, told = false, busy = false;
+        } seen;
+        Later(steps, 300, [&] {
+            auto* later = dialog->findChild<QPushButton*>("Cmd_Save_When_Quit");
+            auto* reason = dialog->findChild<QLabel*>("Lbl_Wine_Wait");
+            seen.offered = later && later->isVisible() && later->isEnabled() &&
+                           dialog->findChild<QPushButton*>("Cmd_Cancel_Wait");
+            seen.greyed = !ip->isEnabled() && !accept->isEnabled();
+            seen.told = reason && reason->text().contains("Settings can be saved once it has quit");
+            // Still refused: nothing was written meanwhile.
+            seen.told = seen.told && Address_On_Disk(world.file) == before;
+            if (later) QTest::mouseClick(later, Qt::LeftButton);
+            auto* bar = dialog->findChild<QProgressBar*>("Prg_Wine_Wait");
+            seen.busy = bar && bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0;
+            Later(steps, 500, [&] { server.reset(); });
+        });
+        // Never a hang: a wait that does not end is given up.
+        Later(steps, 20000, [&] {
+            if (auto* cancel =
+                    dialog ? dialog->findChild<QPushButton*>("Cmd_Cancel_Wait") : nullptr)
+                cancel->click();
+        });
+        QTest::mouseClick(accept, Qt::LeftButton);
+
+        QVERIFY(seen.offered);
+        QVERIFY(seen.greyed);
+        QVERIFY(seen.told);
+        QVERIFY(seen.busy);
+        QCOMPARE(Address_On_Disk(world.file), std::string("9.9.9.9"));
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(world.window->findChild<QLabel*>("Lbl_Current_Ip")->text(), QString("9.9.9.9"));
+        QVERIFY2(world.errors.isEmpty(), qPrintable(world.errors.join("\n")));
+    }
+
+    // Giving the wait up, whichever way, leaves the dialog as it was: open, with the player's
+    // input, nothing written, no message.
+    void Giving_Up_The_Wait_Gives_The_Dialog_Back_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("the window's close box") << "close";
+        QTest::newRow("Cancel while waiting") << "wait then cancel";
+    }
+    void Giving_Up_The_Wait_Gives_The_Dialog_Back() {
+        QFETCH(QString, how);
+        Prefix_World world;
+        Stand_In_Wineserver server(world.Server_Folder());
+        QVERIFY(server.started());
+        QVERIFY(world.Start());
+        const QObject steps;
+        QPointer<Tl_Dialog> dialog = world.Open("Cmd_MultiPlayer", "Frm_MultiPlayer");
+        QVERIFY(dialog);
+        auto* ip = dialog->findChild<QLineEdit*>("Txt_IP");
+        ip->setText("9.9.9.9");
+        const QSize size = dialog->size();
+        const std::string before = Address_On_Disk(world.file);
+
+        Later(steps, 300, [&] {
+            auto* cancel = dialog->findChild<QPushButton*>("Cmd_Cancel_Wait");
+            if (!cancel) return;
+            if (how == "cancel") {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } else if (how == "escape") {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            } else if (how == "close") {
+                dialog->close();
+            } else {
+                QTest::mouseClick(dialog->findChild<QPushButton*>("Cmd_Save_When_Quit"),
+                                  Qt::LeftButton);
+                Later(steps, 300, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); });
+            }
+        });
+        Later(steps, 20000, [&] {
+            if (auto* cancel =
+                    dialog ? dialog->findChild<QPushButton*>("Cmd_Cancel_Wait") : nullptr)
+                cancel->click();
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Cmd_Accept"), Qt::LeftButton);
+
+        QTest::qWait(100);
+        QVERIFY(!dialog.isNull());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->findChild<QWidget*>("Wine_Wait"));
+        QVERIFY(ip->isEnabled());
+        QCOMPARE(ip->text(), QString("9.9.9.9"));
+        QCOMPARE(dialog->size(), size);
+        QCOMPARE(Address_On_Disk(world.file), before);
+        QVERIFY2(world.errors.isEmpty(), qPrintable(world.errors.join("\n")));
+        QVERIFY(!world.window->isEnabled());
+    }
+
+    // A dialog that saves one value on Enter and has no layout: the panel makes room below it,
+    // Enter presses the panel's button rather than saving again, and the wait ends in the save.
+    void Quick_Address_Waits_Too() {
+        Prefix_World world;
+        auto server = std::make_unique<Stand_In_Wineserver>(world.Server_Folder());
+        QVERIFY(server->started());
+        QVERIFY(world.Start());
+        const QObject steps;
+        QPointer<Tl_Dialog> dialog = world.Open("Cmd_Fst_IP", "Frm_Quick_IP");
+        QVERIFY(dialog);
+        auto* ip = dialog->findChild<QLineEdit*>("Txt_IP");
+        ip->setText("6.6.6.6");
+        const QSize size = dialog->size();
+        bool roomy = false;
+        Later(steps, 300, [&] {
+            auto* panel = dialog->findChild<QWidget*>("Wine_Wait");
+            roomy = panel && dialog->rect().contains(panel->geometry()) &&
+                    dialog->height() > size.height();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            Later(steps, 300, [&] { server.reset(); });
+        });
+        Later(steps, 20000, [&] {
+            if (auto* cancel =
+                    dialog ? dialog->findChild<QPushButton*>("Cmd_Cancel_Wait") : nullptr)
+                cancel->click();
+        });
+        ip->setFocus();
+        QTest::keyClick(ip, Qt::Key_Return);
+
+        QVERIFY(roomy);
+        QCOMPARE(Address_On_Disk(world.file), std::string("6.6.6.6"));
+        QTRY_VERIFY(dialog.isNull());
+        QVERIFY2(world.errors.isEmpty(), qPrintable(world.errors.join("\n")));
     }
 
     void No_Wine_No_Notice() {
