@@ -102,12 +102,6 @@ Tl_Dialog* Dialog_Host::Loaded(const QString& key) const {
     return found == dialogs_.constEnd() ? nullptr : found->data();
 }
 
-bool Dialog_Host::Any_Shown() const {
-    for (const auto& dialog : dialogs_)
-        if (dialog && dialog->isVisible()) return true;
-    return false;
-}
-
 void Dialog_Host::Unload(Tl_Dialog* dialog) {
     for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
         if (it->data() == dialog) {
@@ -130,7 +124,6 @@ void Dialog_Host::Give_Back_Focus() {
     main_->raise();
     main_->activateWindow();
     main_->setFocus();
-    emit Dialog_Closed();
 }
 
 }  // namespace tl

@@ -74,13 +74,9 @@ class Dialog_Host : public QObject {
     Tl_Dialog* Open(const QString& key, const std::function<Tl_Dialog*()>& make);
     // The loaded dialog known as `key`, shown or hidden; null when it is not loaded.
     Tl_Dialog* Loaded(const QString& key) const;
-    bool Any_Shown() const;
 
     void Unload(Tl_Dialog* dialog);
     void Hide(Tl_Dialog* dialog);
-
-  signals:
-    void Dialog_Closed();
 
   private:
     void Give_Back_Focus();

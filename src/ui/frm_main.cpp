@@ -167,13 +167,7 @@ void Frm_Main::Opens(QPushButton* button, const char* form, Maker make) {
 }
 
 void Frm_Main::Open(const QString& key, const Maker& make) {
-    if (host_->Loaded(key)) {
-        host_->Open(key, {});
-        return;
-    }
-    Tl_Dialog* dialog = make(store_, *this);
-    if (!dialog) return;
-    host_->Open(key, [dialog] { return dialog; });
+    host_->Open(key, [this, &make] { return make(store_, *this); });
 }
 
 void Frm_Main::Set_Outer_Height(int twips) {

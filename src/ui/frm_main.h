@@ -45,7 +45,7 @@ class Frm_Main : public QWidget, public Status_Labels {
     QPushButton* Make_Button(const char* name, const QString& caption, int top, int height);
     // Makes the button open the dialog known as `form`.
     void Opens(QPushButton* button, const char* form, Maker make);
-    // Opens the dialog by the common dialog rule; a dialog that is not built yet opens nothing.
+    // Opens the dialog by the common dialog rule, making it when it is not loaded.
     void Open(const QString& key, const Maker& make);
     // Sets the window's outer height, title bar and border included.
     void Set_Outer_Height(int twips);

@@ -31,10 +31,6 @@ class Frm_Taunts : public Tl_Dialog {
 
     void Form_Load() override;
 
-    // The folder the file list shows (a local path), and the Keys key the key boxes belong to.
-    const QString& Wav_Folder() const { return wavFolder_; }
-    const std::string& Keys_Path() const { return keysPath_; }
-
   protected:
     void Escape_Step() override { Hide_Step(); }
     void showEvent(QShowEvent* event) override;
@@ -57,6 +53,7 @@ class Frm_Taunts : public Tl_Dialog {
     void Load_Key_Boxes();
 
     int Wav_Row = No_Row;
+    // The folder the file list shows (a local path), and the Keys key the key boxes belong to.
     QString wavFolder_;
     std::string keysPath_;
 

@@ -314,7 +314,8 @@ void Tst_Taunts::listShowsOnlyWaveFilesAndRereads() {
     Click_File(dialog, 0);
     QCOMPARE(Entries(dialog), QStringList({"added.Wav", "boo.wav", "fake.wav", "LOUD.WAV"}));
     QCOMPARE(Selected(dialog), QString("boo.wav"));
-    QCOMPARE(static_cast<Frm_Taunts*>(dialog)->Wav_Folder(), QString::fromStdString(world.game));
+    // The list is the game folder's own: everything it holds that is a wave file.
+    QCOMPARE(Entries(dialog), taunts::List_Waves(QString::fromStdString(world.game)));
 }
 
 // A name that differs from the listed one only in letter case is not selected.
@@ -519,7 +520,6 @@ void Tst_Taunts::keysFollowAnotherPlayersKey() {
     world.store->Load_Keys();
     QCOMPARE(world.Open(), dialog.data());
     QCOMPARE(Key(dialog, 0)->text(), QString("A1"));
-    QCOMPARE(static_cast<Frm_Taunts*>(dialog.data())->Keys_Path(), Keys_Of("Alice"));
     Key(dialog, 1)->setText("A2");
     Accept(dialog);
     World::Disk disk(world.file);
