@@ -181,10 +181,6 @@ Steam_Libraries List_Steam_Libraries(const std::string& steamRoot) {
     return result;
 }
 
-std::vector<std::string> Listed_Steam_Libraries(const std::string& steamRoot) {
-    return List_Steam_Libraries(steamRoot).libraries;
-}
-
 std::optional<Steam_App> Parse_App_Manifest(std::string_view text) {
     const Vdf_Node root = Parse_Vdf(text);
     const Vdf_Node* state = root.Child("AppState");

@@ -40,9 +40,6 @@ struct Steam_Libraries {
 // one or both); a file that exists but cannot be read is noted.
 Steam_Libraries List_Steam_Libraries(const std::string& steamRoot);
 
-// The other libraries a Steam installation lists (List_Steam_Libraries without the notes).
-std::vector<std::string> Listed_Steam_Libraries(const std::string& steamRoot);
-
 // What an appmanifest_<appid>.acf says of a game.
 struct Steam_App {
     std::string appId;
