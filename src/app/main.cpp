@@ -46,7 +46,7 @@ int Run_Window(int& argc, char** argv, const tl::app::Invocation& invocation) {
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(App_Id), Built_In_Icon()));
 
     tl::app::Session session(invocation.location);
-    tl::Frm_Main window(session.store);
+    tl::Frm_Main window(session);
     window.Form_Load();
     window.show();
 

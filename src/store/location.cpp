@@ -128,10 +128,8 @@ Registry_Choice Choose_Registry(const Location_Request& request) {
             choice.prefix = dir;
             choice.reason = "from --registry " + choice.file +
                             " (the system.reg of the Wine prefix " + dir + ")";
-            if (Regular_File(choice.file)) {
-                choice.install = Probe_Install(dir, Install_Source::Chosen);
-                choice.holdsGame = choice.install->holdsGame;
-            }
+            if (Regular_File(choice.file))
+                choice.holdsGame = Probe_Install(dir, Install_Source::Chosen).holdsGame;
         } else {
             choice.reason = "from --registry " + choice.file;
         }

@@ -67,10 +67,14 @@ bool Tl_Dialog::Report(const Status& status, const QString& action) {
     if (status.ok) return true;
     // The player gave the save up (while it waited for Wine): they know.
     if (status.cause == Status::Cause::Cancelled) return false;
+    // Which install the failure is about, whatever the store's words were.
+    QString install = labels_.Install_Text();
+    if (install.isEmpty())
+        install = tr("Registry file: %1").arg(QString::fromStdString(store_.Reg().File_Path()));
     Messages::error(this, action,
-                    tr("%1 failed.\n\n%2\n\nNothing was written; your changes are still here, so "
-                       "you can try again.")
-                        .arg(action, QString::fromStdString(status.message)));
+                    tr("%1 failed.\n\n%2\n\n%3\n\nNothing was written; your changes are still "
+                       "here, so you can try again.")
+                        .arg(action, QString::fromStdString(status.message), install));
     return false;
 }
 
@@ -112,6 +116,17 @@ void Dialog_Host::Unload(Tl_Dialog* dialog) {
     dialog->hide();
     dialog->deleteLater();
     Give_Back_Focus();
+}
+
+void Dialog_Host::Unload_All() {
+    const auto loaded = dialogs_;
+    dialogs_.clear();
+    for (const auto& dialog : loaded) {
+        if (!dialog) continue;
+        dialog->hide();
+        dialog->deleteLater();
+    }
+    if (!loaded.isEmpty()) Give_Back_Focus();
 }
 
 void Dialog_Host::Hide(Tl_Dialog* dialog) {

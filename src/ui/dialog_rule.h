@@ -23,6 +23,8 @@ class Status_Labels {
     virtual void Show_Player() = 0;  // Lbl_Current_Player = Current_Player
     virtual void Show_Ip() = 0;      // Lbl_Current_Ip = Tbl_IP row 0
     virtual void Show_Char() = 0;    // Lbl_Current_Char = the character's name
+    // The game install the settings are in, for failure messages; empty when not known.
+    virtual QString Install_Text() const { return {}; }
 };
 
 // A dialog opened from the main window. It previews every key press of its window before the
@@ -77,6 +79,9 @@ class Dialog_Host : public QObject {
 
     void Unload(Tl_Dialog* dialog);
     void Hide(Tl_Dialog* dialog);
+    // Unloads every loaded dialog, shown or hidden: what they hold belongs to an install that
+    // is no longer in use.
+    void Unload_All();
 
   private:
     void Give_Back_Focus();

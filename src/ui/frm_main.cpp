@@ -1,5 +1,6 @@
 #include "ui/frm_main.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -7,10 +8,14 @@
 #include <algorithm>
 
 #include "store/catalogue.h"
+#include "store/location.h"
+#include "store/workspace.h"
 #include "ui/forms.h"
+#include "ui/frm_install.h"
 #include "ui/install_watch.h"
 #include "ui/look.h"
 #include "ui/messages.h"
+#include "ui/notice_area.h"
 
 namespace tl {
 
@@ -27,6 +32,10 @@ constexpr int Button_Height = 495;
 constexpr int Toggle_Height = 270;
 constexpr int Minimized_Outer_Height = 2055;
 constexpr int Maximized_Outer_Height = 6855;
+
+// The notice about the install in use, and the key of its chooser among the dialogs.
+const QString Install_Notice = QStringLiteral("install");
+constexpr const char* Install_Chooser = "Frm_Install";
 
 QString Text(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -83,6 +92,16 @@ Frm_Main::Frm_Main(Mdl_TL& store, QWidget* parent)
     Opens(Make_Button("Cmd_About", tr("About"), 5880, Button_Height), "Frm_About", Make_Frm_About);
 }
 
+Frm_Main::Frm_Main(Workspace& workspace, QWidget* parent) : Frm_Main(workspace.store, parent) {
+    workspace_ = &workspace;
+    // A right click anywhere on the window: its controls and size stay as they are.
+    auto* chooser = new QAction(tr("Game install…"), this);
+    chooser->setObjectName(QStringLiteral("Mnu_Install"));
+    connect(chooser, &QAction::triggered, this, &Frm_Main::Open_Install_Chooser);
+    addAction(chooser);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
 Frm_Main::~Frm_Main() = default;
 
 QLabel* Frm_Main::Make_Status_Label(const char* name, int top) {
@@ -125,40 +144,90 @@ void Frm_Main::Form_Load() {
     Cmd_Refresh_Click();
     // A Wine running for the install is told at once, not at the first save.
     watch_ = new Install_Watch(this, store_, [this] { Cmd_Refresh_Click(); });
+    Show_Install();
 }
 
 void Frm_Main::Report_Read_Problem() {
     const Status status = store_.Reg().Read_Status();
-    if (status) return;
-    Messages::error(
-        this, tr("Reading the settings"),
-        tr("The registry file %1 could not be read.\n\n%2\n\nTLConfig shows what it could read. "
-           "Fix or replace the file, or choose another one with --registry or --prefix.")
-            .arg(Text(store_.Reg().File_Path()), Text(status.message)));
+    if (!status)
+        Messages::error(
+            this, tr("Reading the settings"),
+            tr("The registry file %1 could not be read.\n\n%2\n\nTLConfig shows what it could "
+               "read. Fix or replace the file, or choose another one with --registry or --prefix.")
+                .arg(Text(store_.Reg().File_Path()), Text(status.message)));
+    // Several installs and none chosen, or the chosen one gone: the player picks.
+    if (workspace_ && workspace_->choice.askToChoose) Open_Install_Chooser();
 }
 
 namespace {
 // A name wider than its label would be cut at both ends when centred: keep its start in view,
 // and the whole of it in the tool tip.
-void Show_Status(QLabel* label, const QString& text) {
+void Show_Status(QLabel* label, const QString& text, const QString& tip) {
     label->setText(text);
-    label->setToolTip(text);
+    label->setToolTip(tip);
     const bool fits = label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
     label->setAlignment(fits ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
 }
 }  // namespace
 
 void Frm_Main::Show_Player() {
-    Show_Status(Lbl_Current_Player, Text(store_.Current_Player));
+    const QString player = Text(store_.Current_Player);
+    Show_Status(Lbl_Current_Player, player, Status_Tip(player));
 }
 
 void Frm_Main::Show_Ip() {
-    Show_Status(Lbl_Current_Ip, Text(store_.Tbl_IP.Text(ip_row::Server_Address)));
+    const QString address = Text(store_.Tbl_IP.Text(ip_row::Server_Address));
+    Show_Status(Lbl_Current_Ip, address, Status_Tip(address));
 }
 
 void Frm_Main::Show_Char() {
-    Lbl_Current_Char->setText(
-        Text(store_.Character_Name(store_.Tbl_Multiplayer.Text(multiplayer_row::Character))));
+    const QString name =
+        Text(store_.Character_Name(store_.Tbl_Multiplayer.Text(multiplayer_row::Character)));
+    Lbl_Current_Char->setText(name);
+    Lbl_Current_Char->setToolTip(Status_Tip(name));
+}
+
+QString Frm_Main::Install_Text() const {
+    if (!workspace_) return {};
+    const Registry_Choice& choice = workspace_->choice;
+    if (!choice.install || !choice.prefix) return tr("Registry file: %1").arg(Text(choice.file));
+    return tr("Game install: %1\nFolder: %2")
+        .arg(Text(choice.install->Origin()), Text(*choice.prefix));
+}
+
+QString Frm_Main::Status_Tip(const QString& text) const {
+    const QString install = Install_Text();
+    if (install.isEmpty()) return text;
+    return text.isEmpty() ? install : text + "\n\n" + install;
+}
+
+void Frm_Main::Show_Install() {
+    if (!workspace_) return;
+    const std::string warning = Choice_Warning(workspace_->choice);
+    if (warning.empty()) {
+        if (auto* area = findChild<Notice_Area*>()) area->Hide_Notice(Install_Notice);
+        return;
+    }
+    Notices_Of(this).Show_Notice(Install_Notice, Text(warning),
+                                 {{tr("Game install…"), [this] { Open_Install_Chooser(); }}});
+}
+
+void Frm_Main::Open_Install_Chooser() {
+    // While a dialog is open the main window takes no input; the notice's button is not on it.
+    if (!workspace_ || !isEnabled()) return;
+    Workspace& workspace = *workspace_;
+    Open(QString::fromLatin1(Install_Chooser),
+         [this, &workspace](Mdl_TL& store, Status_Labels& labels) {
+             return Make_Frm_Install(store, labels, workspace, [this] { Install_Changed(); });
+         });
+}
+
+void Frm_Main::Install_Changed() {
+    host_->Unload_All();
+    delete watch_;
+    watch_ = nullptr;
+    Form_Load();
+    Report_Read_Problem();
 }
 
 void Frm_Main::Opens(QPushButton* button, const char* form, Maker make) {
