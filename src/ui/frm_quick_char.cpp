@@ -10,16 +10,24 @@
 
 namespace tl {
 
-Frm_Quick_Char::Frm_Quick_Char(Mdl_TL& store, Status_Labels& labels)
-    : Tl_Dialog(store, labels), Lst_Char(new QListWidget(this)) {
+Frm_Quick_Char::Frm_Quick_Char(Mdl_TL& store, Status_Labels& labels) : Tl_Dialog(store, labels) {
     setObjectName(QStringLiteral("Frm_Quick_Char"));
     setWindowTitle(tr("Quick Character"));
     Apply_Look();
+    Create_Widgets();
+    Connect_Widgets();
+}
+
+void Frm_Quick_Char::Create_Widgets() {
+    Lst_Char = new QListWidget(this);
     Lst_Char->setObjectName(QStringLiteral("Lst_Char"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Lst_Char);
     resize(look::Twips_X(2400, this), look::Twips_Y(2400, this));
+}
+
+void Frm_Quick_Char::Connect_Widgets() {
     connect(Lst_Char, &QListWidget::itemDoubleClicked, this, &Frm_Quick_Char::Lst_Char_DblClick);
 }
 

@@ -15,9 +15,11 @@ class Frm_Quick_Char : public Tl_Dialog {
     void Form_Load() override;
 
   private:
+    void Create_Widgets();
+    void Connect_Widgets();
     void Lst_Char_DblClick(QListWidgetItem* item);
 
-    QListWidget* Lst_Char;
+    QListWidget* Lst_Char = nullptr;
 };
 
 }  // namespace tl

@@ -18,14 +18,18 @@ namespace {
 constexpr int Max_Address_Length = 15;
 }  // namespace
 
-Frm_Quick_IP::Frm_Quick_IP(Mdl_TL& store, Status_Labels& labels)
-    : Tl_Dialog(store, labels),
-      Lbl_IP(new QLabel(tr("New IP"), this)),
-      Txt_IP(new QLineEdit(this)),
-      Cmd_Ok(new QPushButton(tr("Accept"), this)) {
+Frm_Quick_IP::Frm_Quick_IP(Mdl_TL& store, Status_Labels& labels) : Tl_Dialog(store, labels) {
     setObjectName(QStringLiteral("Frm_Quick_IP"));
     setWindowTitle(tr("Quick IP"));
     Apply_Look();
+    Create_Widgets();
+    Connect_Widgets();
+}
+
+void Frm_Quick_IP::Create_Widgets() {
+    Lbl_IP = new QLabel(tr("New IP"), this);
+    Txt_IP = new QLineEdit(this);
+    Cmd_Ok = new QPushButton(tr("Accept"), this);
     Lbl_IP->setObjectName(QStringLiteral("Lbl_IP"));
     Txt_IP->setObjectName(QStringLiteral("Txt_IP"));
     Cmd_Ok->setObjectName(QStringLiteral("Cmd_Ok"));
@@ -40,7 +44,9 @@ Frm_Quick_IP::Frm_Quick_IP(Mdl_TL& store, Status_Labels& labels)
     Cmd_Ok->setGeometry(x(120), y(600), x(2715), y(375));
     setFixedSize(x(2955), y(1095));
     setTabOrder(Txt_IP, Cmd_Ok);
+}
 
+void Frm_Quick_IP::Connect_Widgets() {
     connect(Txt_IP, &QLineEdit::textChanged, this, &Frm_Quick_IP::Txt_IP_Change);
     connect(Cmd_Ok, &QPushButton::clicked, this, &Frm_Quick_IP::Cmd_Ok_Click);
 }

@@ -19,12 +19,14 @@ class Frm_Quick_IP : public Tl_Dialog {
     bool Form_KeyPress(QKeyEvent* event) override;
 
   private:
+    void Create_Widgets();
+    void Connect_Widgets();
     void Txt_IP_Change(const QString& text);
     void Cmd_Ok_Click();
 
-    QLabel* Lbl_IP;
-    QLineEdit* Txt_IP;
-    QPushButton* Cmd_Ok;
+    QLabel* Lbl_IP = nullptr;
+    QLineEdit* Txt_IP = nullptr;
+    QPushButton* Cmd_Ok = nullptr;
 };
 
 }  // namespace tl

@@ -11,16 +11,24 @@
 
 namespace tl {
 
-Frm_Quick_Name::Frm_Quick_Name(Mdl_TL& store, Status_Labels& labels)
-    : Tl_Dialog(store, labels), Lst_Name(new QListWidget(this)) {
+Frm_Quick_Name::Frm_Quick_Name(Mdl_TL& store, Status_Labels& labels) : Tl_Dialog(store, labels) {
     setObjectName(QStringLiteral("Frm_Quick_Name"));
     setWindowTitle(tr("Quick Name"));
     Apply_Look();
+    Create_Widgets();
+    Connect_Widgets();
+}
+
+void Frm_Quick_Name::Create_Widgets() {
+    Lst_Name = new QListWidget(this);
     Lst_Name->setObjectName(QStringLiteral("Lst_Name"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Lst_Name);
     resize(look::Twips_X(2400, this), look::Twips_Y(2400, this));
+}
+
+void Frm_Quick_Name::Connect_Widgets() {
     connect(Lst_Name, &QListWidget::itemDoubleClicked, this, &Frm_Quick_Name::Lst_Name_DblClick);
 }
 

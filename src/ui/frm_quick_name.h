@@ -15,9 +15,11 @@ class Frm_Quick_Name : public Tl_Dialog {
     void Form_Load() override;
 
   private:
+    void Create_Widgets();
+    void Connect_Widgets();
     void Lst_Name_DblClick(QListWidgetItem* item);
 
-    QListWidget* Lst_Name;
+    QListWidget* Lst_Name = nullptr;
 };
 
 }  // namespace tl
